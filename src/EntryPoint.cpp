@@ -1,0 +1,26 @@
+#include "Main.h"
+
+#if JUCE_LINUX
+#include "platform/LinuxSizeHints.h"
+
+#include <cstdio>
+
+JUCE_CREATE_APPLICATION_DEFINE (veltrane::VeltraneApplication)
+
+int main (int argc, char* argv[])
+{
+    // Without an X server the framework would crash on its first window.
+    const auto problem = veltrane::LinuxSizeHints::describeMissingDisplay ();
+
+    if (problem.isNotEmpty ())
+    {
+        std::fprintf (stderr, "veltrane: %s\n", problem.toRawUTF8 ());
+        return 1;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}
+#else
+START_JUCE_APPLICATION (veltrane::VeltraneApplication)
+#endif

@@ -1,0 +1,197 @@
+#include "GUI.h"
+
+#include "InstallerCatalogue.h"
+
+namespace veltrane
+{
+
+namespace
+{
+// The artwork PNG, turned into `resource_GUI_veltrane_png` by the build.
+#include "VeltraneArtwork.inc"
+
+constexpr std::array<int, 3> generateButtonX{2, 268, 534};
+constexpr std::array<int, 3> releaseLinkX{88, 352, 624};
+constexpr std::array<int, 10> releaseLinkY{196, 234, 275, 315, 356, 395, 437, 475, 515, 555};
+
+int columnOf (int entryNumber)
+{
+    return (entryNumber - 1) / InstallerCatalogue::releasesPerPlatform;
+}
+int rowOf (int entryNumber)
+{
+    return (entryNumber - 1) % InstallerCatalogue::releasesPerPlatform;
+}
+} // namespace
+
+const std::array<GUI::ButtonMember, 30> GUI::generateButtons{
+    &GUI::btn1,  &GUI::btn2,  &GUI::btn3,  &GUI::btn4,  &GUI::btn5,  &GUI::btn6,  &GUI::btn7,  &GUI::btn8,
+    &GUI::btn9,  &GUI::btn10, &GUI::btn11, &GUI::btn12, &GUI::btn13, &GUI::btn14, &GUI::btn15, &GUI::btn16,
+    &GUI::btn17, &GUI::btn18, &GUI::btn19, &GUI::btn20, &GUI::btn21, &GUI::btn22, &GUI::btn23, &GUI::btn24,
+    &GUI::btn25, &GUI::btn26, &GUI::btn27, &GUI::btn28, &GUI::btn29, &GUI::btn30,
+};
+
+const std::array<GUI::LinkMember, 30> GUI::releaseLinks{
+    &GUI::link1,  &GUI::link2,  &GUI::link3,  &GUI::link4,  &GUI::link5,  &GUI::link6,
+    &GUI::link7,  &GUI::link8,  &GUI::link9,  &GUI::link10, &GUI::link11, &GUI::link12,
+    &GUI::link13, &GUI::link14, &GUI::link15, &GUI::link16, &GUI::link17, &GUI::link18,
+    &GUI::link19, &GUI::link20, &GUI::link21, &GUI::link22, &GUI::link23, &GUI::link24,
+    &GUI::link25, &GUI::link26, &GUI::link27, &GUI::link28, &GUI::link29, &GUI::link30,
+};
+
+GUI::GUI ()
+    : GUI (resource_GUI_veltrane_png, sizeof (resource_GUI_veltrane_png))
+{
+}
+
+GUI::GUI (const void* artworkData, size_t artworkSize)
+{
+    // Creation follows declaration order, which is also the child order.
+    for (int n = 1; n <= InstallerCatalogue::numEntries; ++n)
+        addGenerateButton (n);
+
+    addCaptionLink (&GUI::productLink, productPageAddress, {72, 72, 656, 40});
+    addReleaseLink (1);
+    addCaptionLink (&GUI::windowsLink, windowsPageAddress, {73, 144, 150, 24});
+    addCaptionLink (&GUI::macintoshLink, macintoshPageAddress, {344, 144, 160, 24});
+    addCaptionLink (&GUI::linuxLink, linuxPageAddress, {584, 144, 150, 24});
+
+    for (int n = 2; n <= InstallerCatalogue::numEntries; ++n)
+        addReleaseLink (n);
+
+    addBuildLabel ();
+    addTextLink (&GUI::termsLink, "Terms of Use", legalPageAddress, juce::Colours::white, {608, 8, 88, 16});
+    addTextLink (&GUI::trademarksLink, "Trademarks", legalPageAddress, juce::Colours::white,
+                 {704, 8, 88, 16});
+    addTextLink (&GUI::creditLink, "Developed by Brannoch", authorPageAddress, juce::Colours::lightgrey,
+                 {594, 594, 200, 16});
+
+    backgroundImage = juce::ImageCache::getFromMemory (artworkData, (int) artworkSize);
+
+    setSize (artworkWidth, artworkHeight);
+}
+
+GUI::~GUI ()
+{
+    // Delete the widgets in declaration order, before the artwork reference goes.
+    for (auto member : generateButtons)
+        (this->*member).reset ();
+
+    productLink.reset ();
+    link1.reset ();
+    windowsLink.reset ();
+    macintoshLink.reset ();
+    linuxLink.reset ();
+
+    for (size_t i = 1; i < releaseLinks.size (); ++i)
+        (this->*releaseLinks[i]).reset ();
+
+    buildLabel.reset ();
+    termsLink.reset ();
+    trademarksLink.reset ();
+    creditLink.reset ();
+}
+
+const void* GUI::embeddedArtworkData () noexcept
+{
+    return resource_GUI_veltrane_png;
+}
+
+size_t GUI::embeddedArtworkSize () noexcept
+{
+    return sizeof (resource_GUI_veltrane_png);
+}
+
+void GUI::addGenerateButton (int entryNumber)
+{
+    auto& button = this->*generateButtons[(size_t) (entryNumber - 1)];
+    button = std::make_unique<juce::TextButton> ("btn" + juce::String (entryNumber));
+    addAndMakeVisible (*button);
+    button->setButtonText (juce::translate ("Generate"));
+    button->addListener (this);
+    button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff0090ff));
+    button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff00648f));
+    button->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+    button->setBounds (generateButtonX[(size_t) columnOf (entryNumber)], 192 + 40 * rowOf (entryNumber), 76,
+                       32);
+}
+
+void GUI::addReleaseLink (int entryNumber)
+{
+    const auto label = juce::translate (InstallerCatalogue::entry (entryNumber).releaseLabel);
+
+    auto& link = this->*releaseLinks[(size_t) (entryNumber - 1)];
+    link = std::make_unique<juce::HyperlinkButton> (label, juce::URL ());
+    addAndMakeVisible (*link);
+    link->setButtonText (label);
+    link->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xff0f0f0f));
+    link->setBounds (releaseLinkX[(size_t) columnOf (entryNumber)],
+                     releaseLinkY[(size_t) rowOf (entryNumber)], 168, 24);
+}
+
+void GUI::addCaptionLink (LinkMember member, const juce::String& address, juce::Rectangle<int> bounds)
+{
+    auto& link = this->*member;
+    link = std::make_unique<juce::HyperlinkButton> (juce::String (), juce::URL (address));
+    addAndMakeVisible (*link);
+    link->setTooltip (juce::translate (address));
+    link->setButtonText ({});
+    link->setBounds (bounds);
+}
+
+void GUI::addTextLink (LinkMember member, const juce::String& text, const juce::String& address,
+                       juce::Colour colour, juce::Rectangle<int> bounds)
+{
+    const auto translatedText = juce::translate (text);
+
+    auto& link = this->*member;
+    link = std::make_unique<juce::HyperlinkButton> (translatedText, juce::URL (address));
+    addAndMakeVisible (*link);
+    link->setTooltip (juce::translate (address));
+    link->setButtonText (translatedText);
+    link->setColour (juce::HyperlinkButton::textColourId, colour);
+    link->setBounds (bounds);
+}
+
+void GUI::addBuildLabel ()
+{
+    buildLabel = std::make_unique<juce::Label> ("Copyright", juce::translate ("Build version 2.0\n"));
+    addAndMakeVisible (*buildLabel);
+    buildLabel->setFont (juce::Font (12.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    buildLabel->setJustificationType (juce::Justification::centredLeft);
+    buildLabel->setEditable (false, false, false);
+    buildLabel->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    buildLabel->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+    buildLabel->setBounds (8, 595, 96, 16);
+}
+
+void GUI::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (fillColour));
+    g.setColour (juce::Colours::black);
+    g.drawImage (backgroundImage, 0, 0, artworkWidth, artworkHeight, 0, 0, backgroundImage.getWidth (),
+                 backgroundImage.getHeight (), false);
+}
+
+void GUI::resized ()
+{
+    // Every widget keeps the place the constructor gave it.
+}
+
+void GUI::buttonClicked (juce::Button* button)
+{
+    for (size_t i = 0; i < generateButtons.size (); ++i)
+    {
+        if ((this->*generateButtons[i]).get () != button)
+            continue;
+
+        // The address goes in before the text; the text is never translated.
+        auto& link = this->*releaseLinks[i];
+        link->setURL (juce::URL (InstallerCatalogue::installerAddress ((int) i + 1)));
+        link->setButtonText ("DOWNLOAD");
+        return;
+    }
+}
+
+} // namespace veltrane

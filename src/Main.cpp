@@ -1,0 +1,97 @@
+#include "Main.h"
+
+#include "GUI.h"
+
+#if JUCE_LINUX
+#include "platform/LinuxSignals.h"
+#include "platform/LinuxSizeHints.h"
+#endif
+
+namespace veltrane
+{
+
+VeltraneApplication::VeltraneApplication () = default;
+
+VeltraneApplication::~VeltraneApplication ()
+{
+    mainWindow.reset ();
+}
+
+const juce::String VeltraneApplication::getApplicationName ()
+{
+    return "Veltrane";
+}
+
+const juce::String VeltraneApplication::getApplicationVersion ()
+{
+    return "1.0.0";
+}
+
+bool VeltraneApplication::moreThanOneInstanceAllowed ()
+{
+    return true;
+}
+
+void VeltraneApplication::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> (getApplicationName ());
+
+    // Linux has no application menu to carry Quit, so the window takes its key.
+    commandManager.registerAllCommandsForTarget (this);
+    mainWindow->addKeyListener (commandManager.getKeyMappings ());
+
+#if JUCE_LINUX
+    linuxSignals = std::make_unique<LinuxSignals> ([this] { systemRequestedQuit (); });
+    linuxSizeHints =
+        std::make_unique<LinuxSizeHints> (*mainWindow, MainWindow::minimumWidth, MainWindow::minimumHeight,
+                                          MainWindow::maximumWidth, MainWindow::maximumHeight);
+#endif
+}
+
+void VeltraneApplication::shutdown ()
+{
+#if JUCE_LINUX
+    linuxSizeHints.reset ();
+#endif
+
+    if (mainWindow != nullptr)
+        mainWindow->removeKeyListener (commandManager.getKeyMappings ());
+
+    mainWindow.reset ();
+
+#if JUCE_LINUX
+    linuxSignals.reset ();
+#endif
+}
+
+void VeltraneApplication::anotherInstanceStarted (const juce::String&) {}
+
+void VeltraneApplication::systemRequestedQuit ()
+{
+    quit ();
+}
+
+VeltraneApplication::MainWindow::MainWindow (const juce::String& name)
+    : DocumentWindow (name,
+                      juce::Desktop::getInstance ().getDefaultLookAndFeel ().findColour (
+                          juce::ResizableWindow::backgroundColourId),
+                      DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new GUI (), true); // the window takes ownership
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setBounds (getX (), getY (), minimumWidth, minimumHeight);
+    centreWithSize (getWidth (), getHeight ());
+    setVisible (true);
+}
+
+VeltraneApplication::MainWindow::~MainWindow () = default;
+
+void VeltraneApplication::MainWindow::closeButtonPressed ()
+{
+    if (auto* app = juce::JUCEApplication::getInstance ())
+        app->systemRequestedQuit ();
+}
+
+} // namespace veltrane

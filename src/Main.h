@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace veltrane
+{
+
+#if JUCE_LINUX
+class LinuxSignals;
+class LinuxSizeHints;
+#endif
+
+/** The application: one main window holding the installer panel. */
+class VeltraneApplication final : public juce::JUCEApplication
+{
+public:
+    VeltraneApplication ();
+    ~VeltraneApplication () override;
+
+    const juce::String getApplicationName () override;
+    const juce::String getApplicationVersion () override;
+    bool moreThanOneInstanceAllowed () override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown () override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit () override;
+
+    /** The program's only top-level window, with the panel as its content. */
+    class MainWindow final : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name);
+        ~MainWindow () override;
+
+        void closeButtonPressed () override;
+
+        static constexpr int minimumWidth = 800;
+        static constexpr int minimumHeight = 620;
+        static constexpr int maximumWidth = 810;
+        static constexpr int maximumHeight = 650;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+    /** The window while the application runs, otherwise nullptr. */
+    MainWindow* getMainWindow () const noexcept { return mainWindow.get (); }
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+    juce::ApplicationCommandManager commandManager;
+
+#if JUCE_LINUX
+    std::unique_ptr<LinuxSignals> linuxSignals;
+    std::unique_ptr<LinuxSizeHints> linuxSizeHints;
+#endif
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraneApplication)
+};
+
+} // namespace veltrane

@@ -1,0 +1,114 @@
+#include "LinuxSignals.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace veltrane
+{
+
+namespace
+{
+constexpr std::array<int, 4> handledSignals{SIGCHLD, SIGTERM, SIGHUP, SIGINT};
+
+std::atomic<int> signalWriteFd{-1};
+std::array<struct sigaction, handledSignals.size ()> previousActions{};
+
+extern "C" void forwardSignal (int signalNumber)
+{
+    const auto savedErrno = errno;
+    const auto byte = (unsigned char) signalNumber;
+    const auto fd = signalWriteFd.load ();
+
+    if (fd >= 0)
+        (void) ::write (fd, &byte, 1);
+
+    errno = savedErrno;
+}
+} // namespace
+
+LinuxSignals::LinuxSignals (std::function<void ()> onQuit)
+    : onQuitRequest (std::move (onQuit))
+{
+    int fds[2];
+
+    if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+
+    readFd = fds[0];
+    signalWriteFd = fds[1];
+
+    juce::LinuxEventLoop::registerFdCallback (readFd, [this] (int) { drainPipe (); });
+
+    for (size_t i = 0; i < handledSignals.size (); ++i)
+    {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = forwardSignal;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART | (handledSignals[i] == SIGCHLD ? SA_NOCLDSTOP : 0);
+        ::sigaction (handledSignals[i], &action, &previousActions[i]);
+    }
+
+    // A child may have ended before the handler was in place.
+    reapChildren ();
+}
+
+LinuxSignals::~LinuxSignals ()
+{
+    if (readFd < 0)
+        return;
+
+    for (size_t i = 0; i < handledSignals.size (); ++i)
+        ::sigaction (handledSignals[i], &previousActions[i], nullptr);
+
+    juce::LinuxEventLoop::unregisterFdCallback (readFd);
+
+    ::close (signalWriteFd.exchange (-1));
+    ::close (readFd);
+}
+
+void LinuxSignals::drainPipe ()
+{
+    bool quitRequested = false;
+    bool childEnded = false;
+    unsigned char buffer[64];
+
+    for (;;)
+    {
+        const auto bytesRead = ::read (readFd, buffer, sizeof (buffer));
+
+        if (bytesRead <= 0)
+            break;
+
+        for (ssize_t i = 0; i < bytesRead; ++i)
+        {
+            if (buffer[i] == SIGCHLD)
+                childEnded = true;
+            else
+                quitRequested = true;
+        }
+    }
+
+    if (childEnded)
+        reapChildren ();
+
+    if (quitRequested && onQuitRequest != nullptr)
+        onQuitRequest ();
+}
+
+void LinuxSignals::reapChildren ()
+{
+    // The program starts no child of its own that anything else waits for.
+    while (::waitpid (-1, nullptr, WNOHANG) > 0)
+        ++numReaped;
+}
+
+} // namespace veltrane
