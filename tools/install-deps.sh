@@ -23,6 +23,7 @@ libbenchmark-dev
 xvfb
 openbox
 xdotool
+wmctrl
 x11-utils
 x11-apps
 imagemagick

@@ -1,0 +1,277 @@
+"""Drives the real veltrane binary in the X server named by DISPLAY.
+
+Clicks go through the X server (xdotool), close requests through the window
+manager (wmctrl), and a recording xdg-open first on PATH stands in for the
+desktop's browser.
+"""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKE_BROWSER_DIR = os.path.join(HERE, "fake-browser")
+BINARY = os.environ.get("VELTRANE_BINARY", "")
+
+# Fixed targets as configured for the build under test.
+DOWNLOAD_HOST = os.environ.get("VELTRANE_DOWNLOAD_HOST", "")
+PRODUCT_SITE_HOST = os.environ.get("VELTRANE_PRODUCT_SITE_HOST", "")
+WINDOWS_SITE_HOST = os.environ.get("VELTRANE_WINDOWS_SITE_HOST", "")
+MACINTOSH_SITE_HOST = os.environ.get("VELTRANE_MACINTOSH_SITE_HOST", "")
+LINUX_SITE_HOST = os.environ.get("VELTRANE_LINUX_SITE_HOST", "")
+AUTHOR_PAGE_ADDRESS = os.environ.get("VELTRANE_AUTHOR_PAGE_ADDRESS", "")
+
+PRODUCT_PAGE = PRODUCT_SITE_HOST + "/content/www/us/en/develop/tools/oneapi/components/ipp.html#gs.ynss4y"
+LEGAL_PAGE = PRODUCT_SITE_HOST + "/content/www/us/en/legal/trademarks.html"
+WINDOWS_PAGE = WINDOWS_SITE_HOST + "/en-in/windows"
+MACINTOSH_PAGE = MACINTOSH_SITE_HOST + "/"
+LINUX_PAGE = LINUX_SITE_HOST + "/"
+
+# Informational links: (name, bounds in the panel, address they open).
+INFO_LINKS = [
+    ("productLink", (72, 72, 656, 40), PRODUCT_PAGE),
+    ("windowsLink", (73, 144, 150, 24), WINDOWS_PAGE),
+    ("macintoshLink", (344, 144, 160, 24), MACINTOSH_PAGE),
+    ("linuxLink", (584, 144, 150, 24), LINUX_PAGE),
+    ("termsLink", (608, 8, 88, 16), LEGAL_PAGE),
+    ("trademarksLink", (704, 8, 88, 16), LEGAL_PAGE),
+    ("creditLink", (594, 594, 200, 16), AUTHOR_PAGE_ADDRESS),
+]
+FIXED_TARGETS = {PRODUCT_PAGE, WINDOWS_PAGE, MACINTOSH_PAGE, LINUX_PAGE, LEGAL_PAGE, AUTHOR_PAGE_ADDRESS}
+
+# The vendor's installer paths, entry 1 to 30.
+INSTALLER_PATHS = [
+    "/akdlm/irc_nas/tec/17739/w_ipp_oneapi_p_2021.2.0.210_offline.exe",
+    "/akdlm/irc_nas/tec/17432/w_ipp_oneapi_p_2021.1.1.47_offline.exe",
+    "/akdlm/irc_nas/tec/17166/w_ipp_2020.3.311.exe",
+    "/akdlm/irc_nas/tec/16847/w_ipp_2020.2.254.exe",
+    "/akdlm/irc_nas/tec/16544/w_ipp_2020.1.216.exe",
+    "/akdlm/irc_nas/tec/16223/w_ipp_2020.0.166.exe",
+    "/akdlm/irc_nas/tec/15807/w_ipp_2019.5.281.exe",
+    "/akdlm/irc_nas/tec/15550/w_ipp_2019.4.245.exe",
+    "/akdlm/irc_nas/tec/15248/w_ipp_2019.3.203.exe",
+    "/akdlm/irc_nas/tec/15099/w_ipp_2019.2.190.exe",
+    "/akdlm/irc_nas/tec/17606/m_ipp_oneapi_p_2021.2.0.192_offline.dmg",
+    "/akdlm/irc_nas/tec/17419/m_ipp_oneapi_p_2021.1.1.45_offline.dmg",
+    "/akdlm/irc_nas/tec/17165/m_ipp_2020.3.301.dmg",
+    "/akdlm/irc_nas/tec/16848/m_ipp_2020.2.258.dmg",
+    "/akdlm/irc_nas/tec/16524/m_ipp_2020.1.216.dmg",
+    "/akdlm/irc_nas/tec/16239/m_ipp_2020.0.166.dmg",
+    "/akdlm/irc_nas/tec/15821/m_ipp_2019.5.281.dmg",
+    "/akdlm/irc_nas/tec/15480/m_ipp_2019.4.233.dmg",
+    "/akdlm/irc_nas/tec/15234/m_ipp_2019.3.199.dmg",
+    "/akdlm/irc_nas/tec/15082/m_ipp_2019.2.184.dmg",
+    "/akdlm/irc_nas/tec/17758/l_ipp_oneapi_p_2021.2.0.233_offline.sh",
+    "/akdlm/irc_nas/tec/17436/l_ipp_oneapi_p_2021.1.1.47_offline.sh",
+    "/akdlm/irc_nas/tec/17154/l_ipp_2020.3.304.tgz",
+    "/akdlm/irc_nas/tec/16846/l_ipp_2020.2.254.tgz",
+    "/akdlm/irc_nas/tec/16534/l_ipp_2020.1.217.tgz",
+    "/akdlm/irc_nas/tec/16233/l_ipp_2020.0.166.tgz",
+    "/akdlm/irc_nas/tec/15817/l_ipp_2019.5.281.tgz",
+    "/akdlm/irc_nas/tec/15541/l_ipp_2019.4.243.tgz",
+    "/akdlm/irc_nas/tec/15276/l_ipp_2019.3.199.tgz",
+    "/akdlm/irc_nas/tec/15096/l_ipp_2019.2.187.tgz",
+]
+
+GENERATE_X = (2, 268, 534)
+RELEASE_LINK_X = (88, 352, 624)
+RELEASE_LINK_Y = (196, 234, 275, 315, 356, 395, 437, 475, 515, 555)
+
+
+def generate_button_bounds(n):
+    column, row = divmod(n - 1, 10)
+    return (GENERATE_X[column], 192 + 40 * row, 76, 32)
+
+
+def release_link_bounds(n):
+    column, row = divmod(n - 1, 10)
+    return (RELEASE_LINK_X[column], RELEASE_LINK_Y[row], 168, 24)
+
+
+def centre(bounds):
+    x, y, w, h = bounds
+    return (x + w // 2, y + h // 2)
+
+
+def run(*args, check=True, timeout=20):
+    return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True)
+
+
+def wait_for(predicate, timeout=10.0, interval=0.02, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError("timed out waiting for " + (what() if callable(what) else what))
+
+
+def children_of(pid):
+    """(pid, state) of the direct children of pid, read from /proc."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        if int(fields[1]) == pid:
+            found.append((int(entry), fields[0]))
+    return found
+
+
+class App:
+    """One running veltrane process and its window."""
+
+    def __init__(self, args=(), env=None, browser=True, binary=None):
+        self.tmp = tempfile.TemporaryDirectory(prefix="veltrane-e2e-")
+        self.browser_log = os.path.join(self.tmp.name, "browser.log")
+        environment = dict(os.environ)
+        if browser:
+            environment["PATH"] = FAKE_BROWSER_DIR + os.pathsep + environment.get("PATH", "")
+        environment["VELTRANE_BROWSER_LOG"] = self.browser_log
+        environment.update(env or {})
+        self.stderr_path = os.path.join(self.tmp.name, "stderr.txt")
+        self.stderr = open(self.stderr_path, "w")
+        self.process = subprocess.Popen([binary or BINARY, *args], env=environment,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.window = self._find_window()
+
+    def _find_window(self):
+        # The framework may replace its first window while it sets up the native
+        # title bar, so look again until a framed window of the right size exists.
+        def search():
+            if self.process.poll() is not None:
+                raise AssertionError(f"veltrane exited early with {self.process.returncode}")
+            result = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+                         "--name", "^Veltrane$", check=False)
+            for window in result.stdout.split():
+                if self.frame_extents(window) is not None and self.content_size(window) == (800, 620):
+                    return window
+            return None
+
+        self.window = wait_for(search, timeout=20, what="the framed Veltrane window")
+        return self.window
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def geometry(self):
+        """(x, y, width, height) of the content window on the screen."""
+        info = run("xwininfo", "-id", self.window).stdout
+        values = {}
+        for line in info.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                values["Width"], values["Height"])
+
+    def content_size(self, window=None):
+        info = run("xwininfo", "-id", window or self.window, check=False).stdout
+        width = height = None
+        for line in info.splitlines():
+            line = line.strip()
+            if line.startswith("Width:"):
+                width = int(line.split(":")[1])
+            elif line.startswith("Height:"):
+                height = int(line.split(":")[1])
+        return (width, height)
+
+    def frame_extents(self, window=None):
+        out = run("xprop", "-id", window or self.window, "_NET_FRAME_EXTENTS", check=False).stdout
+        if "=" not in out:
+            return None
+        return tuple(int(v) for v in out.split("=")[1].split(","))
+
+    def size_hints(self):
+        """(min_w, min_h, max_w, max_h) as the window manager is told them."""
+        out = run("xprop", "-id", self.window, "WM_NORMAL_HINTS").stdout
+        minimum = maximum = None
+        for line in out.splitlines():
+            if "minimum size" in line:
+                minimum = tuple(int(v) for v in line.split(":")[1].split(" by "))
+            elif "maximum size" in line:
+                maximum = tuple(int(v) for v in line.split(":")[1].split(" by "))
+        return (minimum or (None, None)) + (maximum or (None, None))
+
+    def click(self, x, y):
+        run("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
+
+    def click_bounds(self, bounds):
+        self.click(*centre(bounds))
+
+    def request_size(self, width, height):
+        run("xdotool", "windowsize", self.window, str(width), str(height))
+
+    def close_via_window_manager(self):
+        run("wmctrl", "-i", "-c", self.window)
+
+    def send_signal(self, signum):
+        os.kill(self.process.pid, signum)
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise AssertionError("veltrane did not exit")
+
+    def browser_entries(self):
+        """[(address, signal-state text)] in the order the browser was started."""
+        try:
+            with open(self.browser_log) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        entries = []
+        for line in lines:
+            address, _, state = line.partition("\t")
+            entries.append((address, state))
+        return entries
+
+    def opened(self):
+        return [address for address, _ in self.browser_entries()]
+
+    def wait_opened(self, count, timeout=10):
+        wait_for(lambda: len(self.opened()) >= count, timeout=timeout,
+                 what=f"{count} browser launches (have {len(self.opened())})")
+        return self.opened()
+
+    def zombies(self):
+        return [pid for pid, state in children_of(self.process.pid) if state == "Z"]
+
+    def stderr_text(self):
+        self.stderr.flush()
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def cleanup(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+        self.stderr.close()
+        self.tmp.cleanup()
+
+
+class AppTestCase(unittest.TestCase):
+    """Starts veltrane for each test and makes sure it is gone afterwards."""
+
+    def launch(self, *args, **kwargs):
+        app = App(*args, **kwargs)
+        self.addCleanup(app.cleanup)
+        return app
+
+    def assertEndsCleanly(self, app):
+        status = app.wait_exit()
+        self.assertEqual(status, 0, app.stderr_text())

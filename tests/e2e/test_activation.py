@@ -1,0 +1,69 @@
+"""Generate arms a release link; clicking it hands the installer address to the browser."""
+
+import os
+import unittest
+
+from harness import (DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, AppTestCase, generate_button_bounds,
+                     release_link_bounds, wait_for)
+
+
+class ActivationTests(AppTestCase):
+    def test_every_row_arms_and_opens_its_installer_in_click_order(self):
+        app = self.launch()
+        # A mixed order shows that each click opens its own row, not the next in line.
+        order = list(range(1, 31, 2)) + list(range(30, 0, -2))
+        for n in order:
+            app.click_bounds(generate_button_bounds(n))
+            app.click_bounds(release_link_bounds(n))
+        opened = app.wait_opened(30)
+        self.assertEqual(opened, [DOWNLOAD_HOST + INSTALLER_PATHS[n - 1] for n in order])
+
+    def test_armed_links_stay_armed_and_other_rows_stay_inactive(self):
+        app = self.launch()
+        app.click_bounds(generate_button_bounds(16))
+        app.click_bounds(generate_button_bounds(16))
+        for n in (15, 17, 6, 26):
+            app.click_bounds(release_link_bounds(n))
+        app.click_bounds(release_link_bounds(16))
+        app.click_bounds(release_link_bounds(16))
+        opened = app.wait_opened(2)
+        # The marker click flushes anything the unarmed links might still open.
+        app.click_bounds(INFO_LINKS[5][1])
+        opened = app.wait_opened(3)
+        expected = DOWNLOAD_HOST + INSTALLER_PATHS[15]
+        self.assertEqual(opened, [expected, expected, INFO_LINKS[5][2]])
+
+    def test_launched_browsers_are_reaped_and_start_with_default_signals(self):
+        app = self.launch()
+        for n in (1, 11, 21):
+            app.click_bounds(generate_button_bounds(n))
+        for i in range(50):
+            app.click_bounds(release_link_bounds((1, 11, 21)[i % 3]))
+        entries = app.wait_opened(50, timeout=30)
+        self.assertEqual(len(entries), 50)
+
+        wait_for(lambda: not app.zombies(), timeout=10, what=f"no defunct children (have {app.zombies()})")
+
+        for address, state in app.browser_entries():
+            fields = dict(part.split(":") for part in state.split(" ") if ":" in part)
+            self.assertEqual(fields.get("SigBlk", "").strip("\t"), "0000000000000000", state)
+            self.assertEqual(fields.get("SigIgn", "").strip("\t"), "0000000000000000", state)
+
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+
+
+class OtherHostTests(AppTestCase):
+    """Runs a second build, configured with another download host."""
+
+    def test_configured_download_host_is_used(self):
+        host = os.environ["VELTRANE_OTHER_DOWNLOAD_HOST"]
+        app = self.launch(binary=os.environ["VELTRANE_OTHER_BINARY"])
+        for n in (1, 30):
+            app.click_bounds(generate_button_bounds(n))
+            app.click_bounds(release_link_bounds(n))
+        self.assertEqual(app.wait_opened(2), [host + INSTALLER_PATHS[0], host + INSTALLER_PATHS[29]])
+
+
+if __name__ == "__main__":
+    unittest.main()
