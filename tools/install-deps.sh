@@ -28,6 +28,8 @@ x11-utils
 x11-apps
 imagemagick
 fonts-dejavu-core
+fonts-liberation
+fonts-dejavu-extra
 python3
 valgrind
 "
