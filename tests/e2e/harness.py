@@ -130,7 +130,7 @@ def children_of(pid):
 class App:
     """One running veltrane process and its window."""
 
-    def __init__(self, args=(), env=None, browser=True, binary=None):
+    def __init__(self, args=(), env=None, browser=True, binary=None, wrapper=(), start_timeout=20):
         self.tmp = tempfile.TemporaryDirectory(prefix="veltrane-e2e-")
         self.browser_log = os.path.join(self.tmp.name, "browser.log")
         environment = dict(os.environ)
@@ -140,7 +140,8 @@ class App:
         environment.update(env or {})
         self.stderr_path = os.path.join(self.tmp.name, "stderr.txt")
         self.stderr = open(self.stderr_path, "w")
-        self.process = subprocess.Popen([binary or BINARY, *args], env=environment,
+        self.start_timeout = start_timeout
+        self.process = subprocess.Popen([*wrapper, binary or BINARY, *args], env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.window = self._find_window()
 
@@ -157,7 +158,7 @@ class App:
                     return window
             return None
 
-        self.window = wait_for(search, timeout=20, what="the framed Veltrane window")
+        self.window = wait_for(search, timeout=self.start_timeout, what="the framed Veltrane window")
         return self.window
 
     @property
@@ -219,7 +220,7 @@ class App:
     def send_signal(self, signum):
         os.kill(self.process.pid, signum)
 
-    def wait_exit(self, timeout=15):
+    def wait_exit(self, timeout=30):
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -274,4 +275,8 @@ class AppTestCase(unittest.TestCase):
 
     def assertEndsCleanly(self, app):
         status = app.wait_exit()
-        self.assertEqual(status, 0, app.stderr_text())
+        stderr = app.stderr_text()
+        self.assertEqual(status, 0, stderr)
+        # Sanitizer builds and the framework's leak detector (debug builds) report here.
+        for marker in ("Sanitizer", "runtime error:", "Leaked objects", "JUCE Assertion"):
+            self.assertNotIn(marker, stderr)

@@ -2,6 +2,7 @@
 
 import os
 import random
+import subprocess
 import tempfile
 
 from harness import (DOWNLOAD_HOST, FIXED_TARGETS, INFO_LINKS, INSTALLER_PATHS, AppTestCase, generate_button_bounds,
@@ -58,5 +59,47 @@ class StressTests(AppTestCase):
         app.request_size(810, 650)
         wait_for(lambda: app.content_size() == (810, 650), timeout=5, what="the resize")
         wait_for(lambda: not app.zombies(), timeout=10, what="no defunct children")
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+
+
+def window_pixels(app):
+    """The content window's pixels as (width, height, RGB bytes), read from the X server."""
+    width, height = app.content_size()
+    data = subprocess.run(["import", "-window", app.window, "-depth", "8", "rgb:-"], check=True,
+                          capture_output=True, timeout=30).stdout
+    return width, height, data
+
+
+def pixel(image, x, y):
+    width, _, data = image
+    i = (y * width + x) * 3
+    return tuple(data[i:i + 3])
+
+
+class UndecodableArtworkTests(AppTestCase):
+    """A build whose embedded artwork cannot be decoded."""
+
+    def test_window_shows_the_fill_and_all_widgets_and_works(self):
+        app = self.launch(binary=os.environ["VELTRANE_OTHER_BINARY"])
+        fill = (0xe3, 0xe3, 0xe3)
+        # The first frame may not be drawn yet when the window appears.
+        image = wait_for(lambda: (lambda i: i if pixel(i, 799, 618) == fill else None)(window_pixels(app)),
+                         timeout=10, what="the first painted frame")
+        # Where the artwork would draw its header, captions and grid lines: only the fill.
+        for point in [(10, 10), (400, 50), (30, 130), (150, 165), (400, 165), (266, 300), (400, 600), (799, 618)]:
+            self.assertEqual(pixel(image, *point), fill, point)
+        # Every Generate button still draws its own blue (0xff0090ff, toned down by the
+        # look-and-feel) over the fill.
+        for n in range(1, 31):
+            x, y, w, h = generate_button_bounds(n)
+            r, g, b = pixel(image, x + 6, y + h // 2)
+            self.assertTrue(b == 255 and r < 40 and 130 <= g <= 170, (n, (r, g, b)))
+
+        host = os.environ["VELTRANE_OTHER_DOWNLOAD_HOST"]
+        app.click_bounds(generate_button_bounds(7))
+        app.click_bounds(release_link_bounds(7))
+        app.click_bounds(INFO_LINKS[3][1])
+        self.assertEqual(app.wait_opened(2), [host + INSTALLER_PATHS[6], INFO_LINKS[3][2]])
         app.close_via_window_manager()
         self.assertEndsCleanly(app)
