@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-sanitize screenshot format clean
+.PHONY: all deps configure build run test test-sanitize screenshot format bench clean
 
 all: build
 

@@ -10,11 +10,11 @@ JUCE_CREATE_APPLICATION_DEFINE (veltrane::VeltraneApplication)
 int main (int argc, char* argv[])
 {
     // Without an X server the framework would crash on its first window.
-    const auto problem = veltrane::LinuxSizeHints::describeMissingDisplay ();
+    const auto problem = veltrane::LinuxSizeHints::describeMissingDisplay();
 
-    if (problem.isNotEmpty ())
+    if (problem.isNotEmpty())
     {
-        std::fprintf (stderr, "veltrane: %s\n", problem.toRawUTF8 ());
+        std::fprintf (stderr, "veltrane: %s\n", problem.toRawUTF8());
         return 1;
     }
 

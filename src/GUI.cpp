@@ -22,6 +22,46 @@ int rowOf (int entryNumber)
 {
     return (entryNumber - 1) % InstallerCatalogue::releasesPerPlatform;
 }
+
+const char* platformName (Platform platform)
+{
+    switch (platform)
+    {
+    case Platform::Windows:
+        return "Windows";
+    case Platform::Macintosh:
+        return "Macintosh";
+    case Platform::Linux:
+        return "Linux";
+    }
+    return "";
+}
+
+// The accessible title of a row's widget: the pattern with the entry's
+// platform and release filled in, e.g. "Windows 2021.2 installer".
+juce::String rowTitle (const char* pattern, int entryNumber)
+{
+    const auto& entry = InstallerCatalogue::entry (entryNumber);
+    return juce::translate (pattern)
+        .replace ("PLATFORM", juce::translate (platformName (entry.platform)))
+        .replace ("RELEASE", juce::translate (entry.releaseLabel));
+}
+
+// Tab follows the reading order: the header's links, then each column from
+// its caption down, every Generate button just before its own link, and the
+// author credit after the last column. The build label takes no focus.
+constexpr int termsFocusOrder = 1;
+constexpr int trademarksFocusOrder = 2;
+constexpr int productFocusOrder = 3;
+constexpr int captionFocusOrder (int column)
+{
+    return 4 + column * (1 + 2 * InstallerCatalogue::releasesPerPlatform);
+}
+int generateFocusOrder (int entryNumber)
+{
+    return captionFocusOrder (columnOf (entryNumber)) + 1 + 2 * rowOf (entryNumber);
+}
+constexpr int creditFocusOrder = captionFocusOrder (3);
 } // namespace
 
 const std::array<GUI::ButtonMember, 30> GUI::generateButtons{
@@ -39,7 +79,7 @@ const std::array<GUI::LinkMember, 30> GUI::releaseLinks{
     &GUI::link25, &GUI::link26, &GUI::link27, &GUI::link28, &GUI::link29, &GUI::link30,
 };
 
-GUI::GUI ()
+GUI::GUI()
     : GUI (resource_GUI_veltrane_png, sizeof (resource_GUI_veltrane_png))
 {
 }
@@ -50,54 +90,59 @@ GUI::GUI (const void* artworkData, size_t artworkSize)
     for (int n = 1; n <= InstallerCatalogue::numEntries; ++n)
         addGenerateButton (n);
 
-    addCaptionLink (&GUI::productLink, productPageAddress, {72, 72, 656, 40});
+    addCaptionLink (&GUI::productLink, "Doved IPP", "Doved IPP product page", productPageAddress,
+                    {72, 72, 656, 40}, productFocusOrder);
     addReleaseLink (1);
-    addCaptionLink (&GUI::windowsLink, windowsPageAddress, {73, 144, 150, 24});
-    addCaptionLink (&GUI::macintoshLink, macintoshPageAddress, {344, 144, 160, 24});
-    addCaptionLink (&GUI::linuxLink, linuxPageAddress, {584, 144, 150, 24});
+    addCaptionLink (&GUI::windowsLink, "Windows", "Windows home page", windowsPageAddress, {73, 144, 150, 24},
+                    captionFocusOrder (0));
+    addCaptionLink (&GUI::macintoshLink, "Macintosh", "Macintosh home page", macintoshPageAddress,
+                    {344, 144, 160, 24}, captionFocusOrder (1));
+    addCaptionLink (&GUI::linuxLink, "Linux", "Linux information page", linuxPageAddress, {584, 144, 150, 24},
+                    captionFocusOrder (2));
 
     for (int n = 2; n <= InstallerCatalogue::numEntries; ++n)
         addReleaseLink (n);
 
-    addBuildLabel ();
-    addTextLink (&GUI::termsLink, "Terms of Use", legalPageAddress, juce::Colours::white, {608, 8, 88, 16});
-    addTextLink (&GUI::trademarksLink, "Trademarks", legalPageAddress, juce::Colours::white,
-                 {704, 8, 88, 16});
+    addBuildLabel();
+    addTextLink (&GUI::termsLink, "Terms of Use", legalPageAddress, juce::Colours::white, {608, 8, 88, 16},
+                 termsFocusOrder);
+    addTextLink (&GUI::trademarksLink, "Trademarks", legalPageAddress, juce::Colours::white, {704, 8, 88, 16},
+                 trademarksFocusOrder);
     addTextLink (&GUI::creditLink, "Developed by Brannoch", authorPageAddress, juce::Colours::lightgrey,
-                 {594, 594, 200, 16});
+                 {594, 594, 200, 16}, creditFocusOrder);
 
     backgroundImage = juce::ImageCache::getFromMemory (artworkData, (int) artworkSize);
 
     setSize (artworkWidth, artworkHeight);
 }
 
-GUI::~GUI ()
+GUI::~GUI()
 {
     // Delete the widgets in declaration order, before the artwork reference goes.
     for (auto member : generateButtons)
-        (this->*member).reset ();
+        (this->*member).reset();
 
-    productLink.reset ();
-    link1.reset ();
-    windowsLink.reset ();
-    macintoshLink.reset ();
-    linuxLink.reset ();
+    productLink.reset();
+    link1.reset();
+    windowsLink.reset();
+    macintoshLink.reset();
+    linuxLink.reset();
 
-    for (size_t i = 1; i < releaseLinks.size (); ++i)
-        (this->*releaseLinks[i]).reset ();
+    for (size_t i = 1; i < releaseLinks.size(); ++i)
+        (this->*releaseLinks[i]).reset();
 
-    buildLabel.reset ();
-    termsLink.reset ();
-    trademarksLink.reset ();
-    creditLink.reset ();
+    buildLabel.reset();
+    termsLink.reset();
+    trademarksLink.reset();
+    creditLink.reset();
 }
 
-const void* GUI::embeddedArtworkData () noexcept
+const void* GUI::embeddedArtworkData() noexcept
 {
     return resource_GUI_veltrane_png;
 }
 
-size_t GUI::embeddedArtworkSize () noexcept
+size_t GUI::embeddedArtworkSize() noexcept
 {
     return sizeof (resource_GUI_veltrane_png);
 }
@@ -113,6 +158,8 @@ void GUI::addGenerateButton (int entryNumber)
     button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff00648f));
     button->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+    button->setTitle (rowTitle ("Generate PLATFORM RELEASE download link", entryNumber));
+    button->setExplicitFocusOrder (generateFocusOrder (entryNumber));
     button->setBounds (generateButtonX[(size_t) columnOf (entryNumber)], 192 + 40 * rowOf (entryNumber), 76,
                        32);
 }
@@ -122,26 +169,33 @@ void GUI::addReleaseLink (int entryNumber)
     const auto label = juce::translate (InstallerCatalogue::entry (entryNumber).releaseLabel);
 
     auto& link = this->*releaseLinks[(size_t) (entryNumber - 1)];
-    link = std::make_unique<juce::HyperlinkButton> (label, juce::URL ());
+    link = std::make_unique<juce::HyperlinkButton> (label, juce::URL());
     addAndMakeVisible (*link);
     link->setButtonText (label);
     link->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xff0f0f0f));
+    link->setTitle (rowTitle ("PLATFORM RELEASE installer", entryNumber));
+    link->setExplicitFocusOrder (generateFocusOrder (entryNumber) + 1);
     link->setBounds (releaseLinkX[(size_t) columnOf (entryNumber)],
                      releaseLinkY[(size_t) rowOf (entryNumber)], 168, 24);
 }
 
-void GUI::addCaptionLink (LinkMember member, const juce::String& address, juce::Rectangle<int> bounds)
+void GUI::addCaptionLink (LinkMember member, const char* title, const char* description,
+                          const juce::String& address, juce::Rectangle<int> bounds, int focusOrder)
 {
     auto& link = this->*member;
-    link = std::make_unique<juce::HyperlinkButton> (juce::String (), juce::URL (address));
+    link = std::make_unique<juce::HyperlinkButton> (juce::String(), juce::URL (address));
     addAndMakeVisible (*link);
     link->setTooltip (juce::translate (address));
     link->setButtonText ({});
+    // Without text a screen reader would have nothing to announce.
+    link->setTitle (juce::translate (title));
+    link->setDescription (juce::translate (description));
+    link->setExplicitFocusOrder (focusOrder);
     link->setBounds (bounds);
 }
 
 void GUI::addTextLink (LinkMember member, const juce::String& text, const juce::String& address,
-                       juce::Colour colour, juce::Rectangle<int> bounds)
+                       juce::Colour colour, juce::Rectangle<int> bounds, int focusOrder)
 {
     const auto translatedText = juce::translate (text);
 
@@ -151,10 +205,12 @@ void GUI::addTextLink (LinkMember member, const juce::String& text, const juce::
     link->setTooltip (juce::translate (address));
     link->setButtonText (translatedText);
     link->setColour (juce::HyperlinkButton::textColourId, colour);
+    link->setTitle (translatedText);
+    link->setExplicitFocusOrder (focusOrder);
     link->setBounds (bounds);
 }
 
-void GUI::addBuildLabel ()
+void GUI::addBuildLabel()
 {
     buildLabel = std::make_unique<juce::Label> ("Copyright", juce::translate ("Build version 2.0\n"));
     addAndMakeVisible (*buildLabel);
@@ -163,6 +219,7 @@ void GUI::addBuildLabel ()
     buildLabel->setEditable (false, false, false);
     buildLabel->setColour (juce::TextEditor::textColourId, juce::Colours::black);
     buildLabel->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+    buildLabel->setTitle (buildLabel->getText().trimEnd());
     buildLabel->setBounds (8, 595, 96, 16);
 }
 
@@ -170,20 +227,20 @@ void GUI::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (fillColour));
     g.setColour (juce::Colours::black);
-    g.drawImage (backgroundImage, 0, 0, artworkWidth, artworkHeight, 0, 0, backgroundImage.getWidth (),
-                 backgroundImage.getHeight (), false);
+    g.drawImage (backgroundImage, 0, 0, artworkWidth, artworkHeight, 0, 0, backgroundImage.getWidth(),
+                 backgroundImage.getHeight(), false);
 }
 
-void GUI::resized ()
+void GUI::resized()
 {
     // Every widget keeps the place the constructor gave it.
 }
 
 void GUI::buttonClicked (juce::Button* button)
 {
-    for (size_t i = 0; i < generateButtons.size (); ++i)
+    for (size_t i = 0; i < generateButtons.size(); ++i)
     {
-        if ((this->*generateButtons[i]).get () != button)
+        if ((this->*generateButtons[i]).get() != button)
             continue;
 
         // The address goes in before the text; the text is never translated.

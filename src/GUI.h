@@ -14,16 +14,16 @@ namespace veltrane
 class GUI final : public juce::Component, public juce::Button::Listener
 {
 public:
-    GUI ();
+    GUI();
 
     /** Builds the panel over other artwork bytes; the embedded picture is the
         ordinary choice, this one lets a test hand in any data. */
     GUI (const void* artworkData, size_t artworkSize);
 
-    ~GUI () override;
+    ~GUI() override;
 
     void paint (juce::Graphics&) override;
-    void resized () override;
+    void resized() override;
     void buttonClicked (juce::Button*) override;
 
     static constexpr int artworkWidth = 800;
@@ -31,8 +31,8 @@ public:
     static constexpr juce::uint32 fillColour = 0xffe3e3e3;
 
     /** The embedded artwork's bytes, as the panel decodes them. */
-    static const void* embeddedArtworkData () noexcept;
-    static size_t embeddedArtworkSize () noexcept;
+    static const void* embeddedArtworkData() noexcept;
+    static size_t embeddedArtworkSize() noexcept;
 
 private:
     using ButtonMember = std::unique_ptr<juce::TextButton> GUI::*;
@@ -44,10 +44,11 @@ private:
 
     void addGenerateButton (int entryNumber);
     void addReleaseLink (int entryNumber);
-    void addCaptionLink (LinkMember, const juce::String& address, juce::Rectangle<int> bounds);
+    void addCaptionLink (LinkMember, const char* title, const char* description, const juce::String& address,
+                         juce::Rectangle<int> bounds, int focusOrder);
     void addTextLink (LinkMember, const juce::String& text, const juce::String& address, juce::Colour colour,
-                      juce::Rectangle<int> bounds);
-    void addBuildLabel ();
+                      juce::Rectangle<int> bounds, int focusOrder);
+    void addBuildLabel();
 
     // Declaration order is creation order, child order and destruction order.
     std::unique_ptr<juce::TextButton> btn1, btn2, btn3, btn4, btn5, btn6, btn7, btn8, btn9, btn10;

@@ -41,19 +41,19 @@ constexpr InstallerCatalogue::Entries catalogue{{
 }};
 } // namespace
 
-juce::String InstallerEntry::folderId () const
+juce::String InstallerEntry::folderId() const
 {
     return juce::String (installerPath)
         .fromFirstOccurrenceOf (InstallerCatalogue::installerPathPrefix, false, false)
         .upToFirstOccurrenceOf ("/", false, false);
 }
 
-juce::String InstallerEntry::fileName () const
+juce::String InstallerEntry::fileName() const
 {
     return juce::String (installerPath).fromLastOccurrenceOf ("/", false, false);
 }
 
-const InstallerCatalogue::Entries& InstallerCatalogue::entries () noexcept
+const InstallerCatalogue::Entries& InstallerCatalogue::entries() noexcept
 {
     return catalogue;
 }

@@ -24,10 +24,10 @@ struct InstallerEntry
     const char* installerPath;
 
     /** The five-digit folder segment after "/akdlm/irc_nas/tec/". */
-    juce::String folderId () const;
+    juce::String folderId() const;
 
     /** The last path segment. */
-    juce::String fileName () const;
+    juce::String fileName() const;
 };
 
 /** The fixed table of 30 installers: ten releases per platform, column-major,
@@ -42,7 +42,7 @@ public:
     using Entries = std::array<InstallerEntry, numEntries>;
 
     /** All entries in catalogue order. */
-    static const Entries& entries () noexcept;
+    static const Entries& entries() noexcept;
 
     /** Entry n, for n from 1 to 30. */
     static const InstallerEntry& entry (int n) noexcept;
@@ -50,7 +50,7 @@ public:
     /** The download server's host followed by entry n's path, used verbatim. */
     static juce::String installerAddress (int n);
 
-    InstallerCatalogue () = delete;
+    InstallerCatalogue() = delete;
 };
 
 /** Scheme and host of the download server and of the vendor's product site. */

@@ -10,88 +10,104 @@
 namespace veltrane
 {
 
-VeltraneApplication::VeltraneApplication () = default;
+VeltraneApplication::VeltraneApplication() = default;
 
-VeltraneApplication::~VeltraneApplication ()
+VeltraneApplication::~VeltraneApplication()
 {
-    mainWindow.reset ();
+    deleteWindow();
 }
 
-const juce::String VeltraneApplication::getApplicationName ()
+const juce::String VeltraneApplication::getApplicationName()
 {
     return "Veltrane";
 }
 
-const juce::String VeltraneApplication::getApplicationVersion ()
+const juce::String VeltraneApplication::getApplicationVersion()
 {
     return "1.0.0";
 }
 
-bool VeltraneApplication::moreThanOneInstanceAllowed ()
+bool VeltraneApplication::moreThanOneInstanceAllowed()
 {
     return true;
 }
 
 void VeltraneApplication::initialise (const juce::String&)
 {
-    mainWindow = std::make_unique<MainWindow> (getApplicationName ());
+    auto newWindow = std::make_unique<MainWindow> (getApplicationName());
+    deleteWindow();
+    mainWindow = std::move (newWindow);
 
     // Linux has no application menu to carry Quit, so the window takes its key.
     commandManager.registerAllCommandsForTarget (this);
-    mainWindow->addKeyListener (commandManager.getKeyMappings ());
+    mainWindow->addKeyListener (commandManager.getKeyMappings());
 
 #if JUCE_LINUX
-    linuxSignals = std::make_unique<LinuxSignals> ([this] { systemRequestedQuit (); });
+    if (linuxSignals == nullptr)
+        linuxSignals = std::make_unique<LinuxSignals> ([this] { systemRequestedQuit(); });
+
     linuxSizeHints =
         std::make_unique<LinuxSizeHints> (*mainWindow, MainWindow::minimumWidth, MainWindow::minimumHeight,
                                           MainWindow::maximumWidth, MainWindow::maximumHeight);
 #endif
 }
 
-void VeltraneApplication::shutdown ()
+void VeltraneApplication::shutdown()
 {
+    deleteWindow();
+
 #if JUCE_LINUX
-    linuxSizeHints.reset ();
+    linuxSignals.reset();
+#endif
+}
+
+void VeltraneApplication::deleteWindow()
+{
+    // What watches the window goes before the window does.
+#if JUCE_LINUX
+    linuxSizeHints.reset();
 #endif
 
     if (mainWindow != nullptr)
-        mainWindow->removeKeyListener (commandManager.getKeyMappings ());
+    {
+        mainWindow->removeKeyListener (commandManager.getKeyMappings());
 
-    mainWindow.reset ();
+        // Off the desktop first: deleting the widgets of a shown window asks the X
+        // server about the window's state once per widget.
+        mainWindow->removeFromDesktop();
+    }
 
-#if JUCE_LINUX
-    linuxSignals.reset ();
-#endif
+    mainWindow.reset();
 }
 
 void VeltraneApplication::anotherInstanceStarted (const juce::String&) {}
 
-void VeltraneApplication::systemRequestedQuit ()
+void VeltraneApplication::systemRequestedQuit()
 {
-    quit ();
+    quit();
 }
 
 VeltraneApplication::MainWindow::MainWindow (const juce::String& name)
     : DocumentWindow (name,
-                      juce::Desktop::getInstance ().getDefaultLookAndFeel ().findColour (
+                      juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
                           juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new GUI (), true); // the window takes ownership
+    setContentOwned (new GUI(), true); // the window takes ownership
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    setBounds (getX (), getY (), minimumWidth, minimumHeight);
-    centreWithSize (getWidth (), getHeight ());
+    setBounds (getX(), getY(), minimumWidth, minimumHeight);
+    centreWithSize (getWidth(), getHeight());
     setVisible (true);
 }
 
-VeltraneApplication::MainWindow::~MainWindow () = default;
+VeltraneApplication::MainWindow::~MainWindow() = default;
 
-void VeltraneApplication::MainWindow::closeButtonPressed ()
+void VeltraneApplication::MainWindow::closeButtonPressed()
 {
-    if (auto* app = juce::JUCEApplication::getInstance ())
-        app->systemRequestedQuit ();
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
 }
 
 } // namespace veltrane

@@ -16,25 +16,25 @@ class LinuxSizeHints;
 class VeltraneApplication final : public juce::JUCEApplication
 {
 public:
-    VeltraneApplication ();
-    ~VeltraneApplication () override;
+    VeltraneApplication();
+    ~VeltraneApplication() override;
 
-    const juce::String getApplicationName () override;
-    const juce::String getApplicationVersion () override;
-    bool moreThanOneInstanceAllowed () override;
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
     void initialise (const juce::String& commandLine) override;
-    void shutdown () override;
+    void shutdown() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
-    void systemRequestedQuit () override;
+    void systemRequestedQuit() override;
 
     /** The program's only top-level window, with the panel as its content. */
     class MainWindow final : public juce::DocumentWindow
     {
     public:
         explicit MainWindow (const juce::String& name);
-        ~MainWindow () override;
+        ~MainWindow() override;
 
-        void closeButtonPressed () override;
+        void closeButtonPressed() override;
 
         static constexpr int minimumWidth = 800;
         static constexpr int minimumHeight = 620;
@@ -46,9 +46,11 @@ public:
     };
 
     /** The window while the application runs, otherwise nullptr. */
-    MainWindow* getMainWindow () const noexcept { return mainWindow.get (); }
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
 private:
+    void deleteWindow();
+
     std::unique_ptr<MainWindow> mainWindow;
     juce::ApplicationCommandManager commandManager;
 

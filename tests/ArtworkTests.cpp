@@ -15,32 +15,32 @@ using veltrane::GUI;
 
 namespace
 {
-const juce::uint8* artworkBytes ()
+const juce::uint8* artworkBytes()
 {
-    return static_cast<const juce::uint8*> (GUI::embeddedArtworkData ());
+    return static_cast<const juce::uint8*> (GUI::embeddedArtworkData());
 }
 
 juce::Image decodePng (const void* data, size_t size)
 {
     juce::MemoryInputStream in (data, size, false);
-    return juce::PNGImageFormat ().decodeImage (in);
+    return juce::PNGImageFormat().decodeImage (in);
 }
 
 // Decoded once, straight through the PNG decoder (not the image cache).
-const juce::Image& artwork ()
+const juce::Image& artwork()
 {
-    static const juce::Image image = decodePng (GUI::embeddedArtworkData (), GUI::embeddedArtworkSize ());
+    static const juce::Image image = decodePng (GUI::embeddedArtworkData(), GUI::embeddedArtworkSize());
     return image;
 }
 
 juce::uint32 rgbAt (const juce::Image& image, int x, int y)
 {
-    return image.getPixelAt (x, y).getARGB () & 0xffffffu;
+    return image.getPixelAt (x, y).getARGB() & 0xffffffu;
 }
 
 std::string hex (juce::uint32 rgb)
 {
-    return ("#" + juce::String::toHexString ((int) rgb).paddedLeft ('0', 6)).toStdString ();
+    return ("#" + juce::String::toHexString ((int) rgb).paddedLeft ('0', 6)).toStdString();
 }
 
 juce::uint32 readBigEndian (const juce::uint8* p)
@@ -59,7 +59,7 @@ struct Box
 
 Box boxOf (juce::Rectangle<int> r)
 {
-    return {r.getX (), r.getRight () - 1, r.getY (), r.getBottom () - 1};
+    return {r.getX(), r.getRight() - 1, r.getY(), r.getBottom() - 1};
 }
 
 // The places of the drawn marks, from the geometry tables.
@@ -115,7 +115,7 @@ struct Region
     std::vector<Box> except;
 };
 
-std::vector<Region> flatRegions ()
+std::vector<Region> flatRegions()
 {
     std::vector<Region> r;
     auto add = [&r] (const char* what, Box b, juce::uint32 colour, std::vector<Box> except = {}) {
@@ -280,8 +280,8 @@ Ink inkIn (const juce::Image& image, const Box& area, juce::uint32 fill, juce::u
 {
     if (std::abs (actual.x0 - expected.x0) <= slack && std::abs (actual.x1 - expected.x1) <= slack &&
         std::abs (actual.y0 - expected.y0) <= slack && std::abs (actual.y1 - expected.y1) <= slack)
-        return ::testing::AssertionSuccess ();
-    return ::testing::AssertionFailure ()
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
            << "ink at x " << actual.x0 << ".." << actual.x1 << ", y " << actual.y0 << ".." << actual.y1
            << "; expected x " << expected.x0 << ".." << expected.x1 << ", y " << expected.y0 << ".."
            << expected.y1;
@@ -291,8 +291,8 @@ Ink inkIn (const juce::Image& image, const Box& area, juce::uint32 fill, juce::u
 //==============================================================================
 TEST (ArtworkFile, IsOneRgbPngOf800By619WithoutInterlacing)
 {
-    const auto* p = artworkBytes ();
-    const auto size = GUI::embeddedArtworkSize ();
+    const auto* p = artworkBytes();
+    const auto size = GUI::embeddedArtworkSize();
     ASSERT_GT (size, 33u + 12u);
 
     const juce::uint8 signature[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
@@ -324,7 +324,7 @@ TEST (ArtworkFile, IsOneRgbPngOf800By619WithoutInterlacing)
     }
     EXPECT_EQ (size, offset);
     EXPECT_GE (idatChunks, 1);
-    EXPECT_EQ (std::string ("IEND"), last.toStdString ());
+    EXPECT_EQ (std::string ("IEND"), last.toStdString());
 
     // Small, as flat fills should be (the reference is 21,994 bytes).
     EXPECT_LT (size, 40000u);
@@ -332,29 +332,29 @@ TEST (ArtworkFile, IsOneRgbPngOf800By619WithoutInterlacing)
 
 TEST (ArtworkFile, DecodesToAnOpaqueRgbImageOf800By619)
 {
-    const auto& image = artwork ();
-    ASSERT_TRUE (image.isValid ());
-    EXPECT_EQ (800, image.getWidth ());
-    EXPECT_EQ (619, image.getHeight ());
-    EXPECT_EQ (juce::Image::RGB, image.getFormat ());
-    EXPECT_FALSE (image.hasAlphaChannel ());
+    const auto& image = artwork();
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (800, image.getWidth());
+    EXPECT_EQ (619, image.getHeight());
+    EXPECT_EQ (juce::Image::RGB, image.getFormat());
+    EXPECT_FALSE (image.hasAlphaChannel());
 }
 
 TEST (ArtworkFile, IsTheFileTheBuildEmbeds)
 {
     juce::MemoryBlock file;
     ASSERT_TRUE (juce::File (VELTRANE_TEST_ARTWORK_FILE).loadFileAsData (file));
-    ASSERT_EQ (file.getSize (), GUI::embeddedArtworkSize ());
-    EXPECT_EQ (0, std::memcmp (file.getData (), GUI::embeddedArtworkData (), file.getSize ()));
+    ASSERT_EQ (file.getSize(), GUI::embeddedArtworkSize());
+    EXPECT_EQ (0, std::memcmp (file.getData(), GUI::embeddedArtworkData(), file.getSize()));
 }
 
 //==============================================================================
 TEST (ArtworkGeometry, EveryFlatAreaHasItsColour)
 {
-    const auto& image = artwork ();
-    ASSERT_TRUE (image.isValid ());
+    const auto& image = artwork();
+    ASSERT_TRUE (image.isValid());
 
-    for (const auto& region : flatRegions ())
+    for (const auto& region : flatRegions())
     {
         int wrong = 0;
         for (int y = region.area.y0; y <= region.area.y1; ++y)
@@ -368,8 +368,8 @@ TEST (ArtworkGeometry, EveryFlatAreaHasItsColour)
 
                 const auto actual = rgbAt (image, x, y);
                 if (actual != region.colour && ++wrong <= 3)
-                    ADD_FAILURE () << region.what << " at (" << x << ", " << y << "): " << hex (actual)
-                                   << ", expected " << hex (region.colour);
+                    ADD_FAILURE() << region.what << " at (" << x << ", " << y << "): " << hex (actual)
+                                  << ", expected " << hex (region.colour);
             }
         EXPECT_EQ (0, wrong) << region.what;
     }
@@ -402,7 +402,7 @@ TEST (ArtworkGeometry, PointSamplesFromTheTables)
         {799, 618, 0x01243d},
     };
     for (const auto& s : samples)
-        EXPECT_EQ (hex (s.rgb), hex (rgbAt (artwork (), s.x, s.y))) << "at (" << s.x << ", " << s.y << ")";
+        EXPECT_EQ (hex (s.rgb), hex (rgbAt (artwork(), s.x, s.y))) << "at (" << s.x << ", " << s.y << ")";
 }
 
 TEST (ArtworkGeometry, RowsAreOnAFortyPixelPitch)
@@ -413,9 +413,9 @@ TEST (ArtworkGeometry, RowsAreOnAFortyPixelPitch)
     for (int x : {150, 400, 700})
     {
         std::vector<int> lineRows;
-        const auto cell = rgbAt (artwork (), x, 200);
+        const auto cell = rgbAt (artwork(), x, 200);
         for (int y = 189; y <= 585; ++y)
-            if (rgbAt (artwork (), x, y) != cell)
+            if (rgbAt (artwork(), x, y) != cell)
                 lineRows.push_back (y);
         const std::vector<int> expected{189, 226, 266, 306, 346, 386, 426, 466, 506, 546};
         EXPECT_EQ (expected, lineRows) << "x " << x;
@@ -424,11 +424,11 @@ TEST (ArtworkGeometry, RowsAreOnAFortyPixelPitch)
 
 TEST (ArtworkGeometry, BottomShadeDarkensTheNarrowCellsAndTheLinesOnly)
 {
-    const auto& image = artwork ();
+    const auto& image = artwork();
     auto brightness = [&image] (int x, int y)
     {
         const auto c = image.getPixelAt (x, y);
-        return (int) c.getRed () + (int) c.getGreen () + (int) c.getBlue ();
+        return (int) c.getRed() + (int) c.getGreen() + (int) c.getBlue();
     };
 
     // On every narrow-cell and line column the rows y 579..585 darken step by
@@ -452,7 +452,7 @@ TEST (ArtworkGeometry, BottomShadeDarkensTheNarrowCellsAndTheLinesOnly)
 //==============================================================================
 TEST (ArtworkCaptions, TheLogoIsANearWhiteMarkInItsBox)
 {
-    const auto ink = inkIn (artwork (), {0, 799, 1, 44}, 0x0071c5, 0xffe4e4);
+    const auto ink = inkIn (artwork(), {0, 799, 1, 44}, 0x0071c5, 0xffe4e4);
     ASSERT_GT (ink.count, 100);
     EXPECT_GT (ink.full, 50) << "fully covered pixels of the logo's colour";
     EXPECT_EQ (0, ink.notABlend) << "pixels that are not the logo's colour over the header blue";
@@ -462,7 +462,7 @@ TEST (ArtworkCaptions, TheLogoIsANearWhiteMarkInItsBox)
 
 TEST (ArtworkCaptions, TheProductCaptionIsWhiteInItsBoxAndUnderTheProductLink)
 {
-    const auto ink = inkIn (artwork (), {0, 799, 54, 138}, 0x0071c5, 0xffffff);
+    const auto ink = inkIn (artwork(), {0, 799, 54, 138}, 0x0071c5, 0xffffff);
     ASSERT_GT (ink.count, 1000);
     EXPECT_GT (ink.full, 300);
     EXPECT_EQ (0, ink.notABlend) << "pixels that are not white over the header blue";
@@ -479,29 +479,29 @@ TEST (ArtworkCaptions, TheProductCaptionIsWhiteInItsBoxAndUnderTheProductLink)
 TEST (ArtworkCaptions, TheProductCaptionsCapitalsStandFromRow84ToTheBaselineAtRow106)
 {
     // The "Z" at the start: a flat top and a flat foot, and nothing else in x 82..92.
-    const auto z = inkIn (artwork (), {82, 92, 54, 138}, 0x0071c5, 0xffffff);
+    const auto z = inkIn (artwork(), {82, 92, 54, 138}, 0x0071c5, 0xffffff);
     EXPECT_EQ (84, z.bounds.y0);
     EXPECT_EQ (106, z.bounds.y1);
     for (int x = 84; x <= 90; ++x)
     {
-        EXPECT_EQ (0xffffffu, rgbAt (artwork (), x, 84)) << "top of Z at x " << x;
-        EXPECT_EQ (0xffffffu, rgbAt (artwork (), x, 106)) << "foot of Z at x " << x;
+        EXPECT_EQ (0xffffffu, rgbAt (artwork(), x, 84)) << "top of Z at x " << x;
+        EXPECT_EQ (0xffffffu, rgbAt (artwork(), x, 106)) << "foot of Z at x " << x;
     }
 
     // The lower case stands about 16 rows high above the same baseline: the
     // "z" of the first word, between "o" and "i".
-    const auto lower = inkIn (artwork (), {115, 122, 54, 138}, 0x0071c5, 0xffffff);
+    const auto lower = inkIn (artwork(), {115, 122, 54, 138}, 0x0071c5, 0xffffff);
     EXPECT_NEAR (91, lower.bounds.y0, 1);
     EXPECT_EQ (106, lower.bounds.y1);
 }
 
 TEST (ArtworkCaptions, TheRegisteredMarkIsRaisedAfterTheFirstWord)
 {
-    const auto mark = inkIn (artwork (), {153, 162, 54, 90}, 0x0071c5, 0xffffff);
+    const auto mark = inkIn (artwork(), {153, 162, 54, 90}, 0x0071c5, 0xffffff);
     EXPECT_TRUE (sameEdges (mark.bounds, registeredMarkBox, 0));
 
     // Nothing else of the caption lies above row 83.
-    const auto above = inkIn (artwork (), {0, 799, 54, 82}, 0x0071c5, 0xffffff);
+    const auto above = inkIn (artwork(), {0, 799, 54, 82}, 0x0071c5, 0xffffff);
     EXPECT_TRUE (registeredMarkBox.contains (above.bounds));
 }
 
@@ -511,20 +511,20 @@ TEST (ArtworkCaptions, EachPlatformCaptionAndGlyphIsWhiteInItsBoxAndUnderItsLink
     {
         SCOPED_TRACE (c.name);
 
-        const auto word = inkIn (artwork (), c.word, c.fill, 0xffffff);
+        const auto word = inkIn (artwork(), c.word, c.fill, 0xffffff);
         ASSERT_GT (word.count, 100);
         EXPECT_GT (word.full, 80);
         EXPECT_EQ (0, word.notABlend);
         EXPECT_TRUE (sameEdges (word.bounds, c.word, 0)) << "word";
 
-        const auto glyph = inkIn (artwork (), c.glyph, c.fill, 0xffffff);
+        const auto glyph = inkIn (artwork(), c.glyph, c.fill, 0xffffff);
         ASSERT_GT (glyph.count, 40);
         EXPECT_GT (glyph.full, 20);
         EXPECT_EQ (0, glyph.notABlend);
         EXPECT_TRUE (sameEdges (glyph.bounds, c.glyph, 0)) << "glyph";
 
         // The whole cell's ink is the word and the glyph, and both lie under the link.
-        const auto all = inkIn (artwork (), c.cell, c.fill, 0xffffff);
+        const auto all = inkIn (artwork(), c.cell, c.fill, 0xffffff);
         EXPECT_EQ (word.count + glyph.count, all.count);
         EXPECT_TRUE (boxOf (c.link).contains (word.bounds));
         EXPECT_TRUE (boxOf (c.link).contains (glyph.bounds));
@@ -545,7 +545,7 @@ TEST (ArtworkCaptions, EachCaptionStartsAtItsColumnsWideCell)
     for (size_t i = 0; i < 3; ++i)
     {
         const auto& c = platformCaptions[i];
-        const auto word = inkIn (artwork (), c.cell, c.fill, 0xffffff);
+        const auto word = inkIn (artwork(), c.cell, c.fill, 0xffffff);
         EXPECT_NEAR (wideCellLeft[i], word.bounds.x0, 1) << c.name;
     }
 }
@@ -554,14 +554,14 @@ TEST (ArtworkCaptions, TheLinksOverTheCaptionsAreThoseOfThePanel)
 {
     // The link bounds above are the panel's: check them on a real panel.
     GUI panel;
-    ASSERT_EQ (68, panel.getNumChildComponents ());
+    ASSERT_EQ (68, panel.getNumChildComponents());
 
     auto check = [&panel] (int index, juce::Rectangle<int> bounds)
     {
         auto* link = dynamic_cast<juce::HyperlinkButton*> (panel.getChildComponent (index));
         ASSERT_NE (nullptr, link) << "child " << index;
-        EXPECT_EQ (bounds, link->getBounds ()) << "child " << index;
-        EXPECT_TRUE (link->getButtonText ().isEmpty ()) << "child " << index;
+        EXPECT_EQ (bounds, link->getBounds()) << "child " << index;
+        EXPECT_TRUE (link->getButtonText().isEmpty()) << "child " << index;
     };
     check (productLinkChildIndex, productLinkBounds);
     for (const auto& c : platformCaptions)
@@ -575,38 +575,38 @@ TEST (ArtworkRegeneration, TheGeneratorRedrawsTheCommittedPicture)
 {
     juce::TemporaryFile output (".png");
     const juce::File generator (VELTRANE_ARTWORK_GENERATOR);
-    ASSERT_TRUE (generator.existsAsFile ()) << generator.getFullPathName ();
+    ASSERT_TRUE (generator.existsAsFile()) << generator.getFullPathName();
 
     juce::ChildProcess process;
     ASSERT_TRUE (
-        process.start (juce::StringArray{generator.getFullPathName (), output.getFile ().getFullPathName ()},
+        process.start (juce::StringArray{generator.getFullPathName(), output.getFile().getFullPathName()},
                        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto messages = process.readAllProcessOutput ();
+    const auto messages = process.readAllProcessOutput();
     ASSERT_TRUE (process.waitForProcessToFinish (60000));
-    ASSERT_EQ (0u, process.getExitCode ()) << messages;
+    ASSERT_EQ (0u, process.getExitCode()) << messages;
 
     juce::MemoryBlock fresh, committed;
-    ASSERT_TRUE (output.getFile ().loadFileAsData (fresh));
+    ASSERT_TRUE (output.getFile().loadFileAsData (fresh));
     ASSERT_TRUE (juce::File (VELTRANE_COMMITTED_ARTWORK).loadFileAsData (committed));
 
-    const auto a = decodePng (fresh.getData (), fresh.getSize ());
-    const auto b = decodePng (committed.getData (), committed.getSize ());
-    ASSERT_TRUE (a.isValid ());
-    ASSERT_TRUE (b.isValid ());
-    ASSERT_EQ (b.getBounds (), a.getBounds ());
-    EXPECT_EQ (b.getFormat (), a.getFormat ());
+    const auto a = decodePng (fresh.getData(), fresh.getSize());
+    const auto b = decodePng (committed.getData(), committed.getSize());
+    ASSERT_TRUE (a.isValid());
+    ASSERT_TRUE (b.isValid());
+    ASSERT_EQ (b.getBounds(), a.getBounds());
+    EXPECT_EQ (b.getFormat(), a.getFormat());
 
     int different = 0;
-    for (int y = 0; y < a.getHeight (); ++y)
-        for (int x = 0; x < a.getWidth (); ++x)
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
             if (rgbAt (a, x, y) != rgbAt (b, x, y) && ++different <= 5)
-                ADD_FAILURE () << "(" << x << ", " << y << "): regenerated " << hex (rgbAt (a, x, y))
-                               << ", committed " << hex (rgbAt (b, x, y));
+                ADD_FAILURE() << "(" << x << ", " << y << "): regenerated " << hex (rgbAt (a, x, y))
+                              << ", committed " << hex (rgbAt (b, x, y));
     EXPECT_EQ (0, different)
         << "run `cmake --build BUILD --target regenerate-artwork` after changing the generator";
 
     // The same encoder gives the same bytes too; a different zlib may not.
     if (fresh != committed)
         std::printf ("note: the regenerated PNG has the same pixels but other bytes (%d vs %d)\n",
-                     (int) fresh.getSize (), (int) committed.getSize ());
+                     (int) fresh.getSize(), (int) committed.getSize());
 }

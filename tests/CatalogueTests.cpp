@@ -58,10 +58,10 @@ const char* const labelsInRowOrder[] = {"2021.2", "2021.1", "2020.3", "2020.2", 
 
 TEST (Catalogue, HoldsExactlyTheThirtyInstallersInOrder)
 {
-    const auto& entries = InstallerCatalogue::entries ();
-    ASSERT_EQ (entries.size (), std::size (expectedEntries));
+    const auto& entries = InstallerCatalogue::entries();
+    ASSERT_EQ (entries.size(), std::size (expectedEntries));
 
-    for (size_t i = 0; i < entries.size (); ++i)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
         SCOPED_TRACE ("entry " + std::to_string (i + 1));
         EXPECT_EQ (entries[i].platform, expectedEntries[i].platform);
@@ -73,9 +73,9 @@ TEST (Catalogue, HoldsExactlyTheThirtyInstallersInOrder)
 
 TEST (Catalogue, IsColumnMajorWithTheSameLabelsInEveryColumn)
 {
-    const auto& entries = InstallerCatalogue::entries ();
+    const auto& entries = InstallerCatalogue::entries();
 
-    for (size_t i = 0; i < entries.size (); ++i)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
         SCOPED_TRACE ("entry " + std::to_string (i + 1));
         EXPECT_EQ ((int) entries[i].platform, (int) i / 10);
@@ -87,21 +87,21 @@ TEST (Catalogue, PathsFolderIdsAndFileNamesAgree)
 {
     const char* const prefixes[] = {"w_ipp_", "m_ipp_", "l_ipp_"};
 
-    for (const auto& e : InstallerCatalogue::entries ())
+    for (const auto& e : InstallerCatalogue::entries())
     {
         SCOPED_TRACE (e.installerPath);
         const juce::String path (e.installerPath);
 
-        EXPECT_EQ (path, "/akdlm/irc_nas/tec/" + e.folderId () + "/" + e.fileName ());
-        EXPECT_EQ (e.folderId ().length (), 5);
-        EXPECT_TRUE (e.folderId ().containsOnly ("0123456789"));
-        EXPECT_TRUE (e.fileName ().startsWith (prefixes[(int) e.platform]));
+        EXPECT_EQ (path, "/akdlm/irc_nas/tec/" + e.folderId() + "/" + e.fileName());
+        EXPECT_EQ (e.folderId().length(), 5);
+        EXPECT_TRUE (e.folderId().containsOnly ("0123456789"));
+        EXPECT_TRUE (e.fileName().startsWith (prefixes[(int) e.platform]));
         EXPECT_TRUE (path.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789/_."));
 
         const bool oneApi = juce::String (e.releaseLabel).startsWith ("2021");
-        EXPECT_EQ (e.fileName ().contains ("_oneapi_p_"), oneApi);
-        EXPECT_EQ (e.fileName ().contains ("_offline."), oneApi);
-        EXPECT_EQ (path.length () == 45, !oneApi);
+        EXPECT_EQ (e.fileName().contains ("_oneapi_p_"), oneApi);
+        EXPECT_EQ (e.fileName().contains ("_offline."), oneApi);
+        EXPECT_EQ (path.length() == 45, !oneApi);
     }
 }
 
@@ -110,7 +110,7 @@ TEST (Catalogue, ExtensionsFollowThePlatform)
     for (int n = 1; n <= 30; ++n)
     {
         SCOPED_TRACE (n);
-        const auto name = InstallerCatalogue::entry (n).fileName ();
+        const auto name = InstallerCatalogue::entry (n).fileName();
         const char* expected = n <= 10 ? ".exe" : n <= 20 ? ".dmg" : n <= 22 ? ".sh" : ".tgz";
         EXPECT_TRUE (name.endsWith (expected)) << name;
     }
@@ -121,16 +121,16 @@ TEST (Catalogue, PathsFolderIdsAndPlatformReleasePairsAreDistinct)
     std::set<juce::String> paths, folders;
     std::set<std::pair<int, juce::String>> pairs;
 
-    for (const auto& e : InstallerCatalogue::entries ())
+    for (const auto& e : InstallerCatalogue::entries())
     {
         paths.insert (e.installerPath);
-        folders.insert (e.folderId ());
+        folders.insert (e.folderId());
         pairs.insert ({(int) e.platform, e.releaseLabel});
     }
 
-    EXPECT_EQ (paths.size (), 30u);
-    EXPECT_EQ (folders.size (), 30u);
-    EXPECT_EQ (pairs.size (), 30u);
+    EXPECT_EQ (paths.size(), 30u);
+    EXPECT_EQ (folders.size(), 30u);
+    EXPECT_EQ (pairs.size(), 30u);
 }
 
 TEST (Catalogue, KnownEntriesReadBackTheirParts)
@@ -138,8 +138,8 @@ TEST (Catalogue, KnownEntriesReadBackTheirParts)
     const auto& mac2020 = InstallerCatalogue::entry (16);
     EXPECT_EQ (mac2020.platform, Platform::Macintosh);
     EXPECT_STREQ (mac2020.releaseLabel, "2020");
-    EXPECT_EQ (mac2020.folderId (), "16239");
-    EXPECT_EQ (mac2020.fileName (), "m_ipp_2020.0.166.dmg");
+    EXPECT_EQ (mac2020.folderId(), "16239");
+    EXPECT_EQ (mac2020.fileName(), "m_ipp_2020.0.166.dmg");
 }
 
 TEST (Catalogue, InstallerAddressIsTheHostFollowedByThePath)

@@ -16,17 +16,17 @@ namespace
 constexpr juce::uint32 fill = 0xffe3e3e3;
 const juce::Rectangle<int> artworkArea{0, 0, 800, 619};
 
-juce::Image decodedArtwork ()
+juce::Image decodedArtwork()
 {
-    juce::MemoryInputStream in (GUI::embeddedArtworkData (), GUI::embeddedArtworkSize (), false);
-    return juce::PNGImageFormat ().decodeImage (in);
+    juce::MemoryInputStream in (GUI::embeddedArtworkData(), GUI::embeddedArtworkSize(), false);
+    return juce::PNGImageFormat().decodeImage (in);
 }
 
 juce::Image softwareImage (int w, int h, juce::Colour background = juce::Colour (0x00000000))
 {
-    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType ());
-    if (!background.isTransparent ())
-        image.clear (image.getBounds (), background);
+    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    if (!background.isTransparent())
+        image.clear (image.getBounds(), background);
     return image;
 }
 
@@ -41,12 +41,12 @@ juce::Image renderPanel (GUI& panel, int w, int h)
 
 juce::uint32 argbAt (const juce::Image& image, int x, int y)
 {
-    return image.getPixelAt (x, y).getARGB ();
+    return image.getPixelAt (x, y).getARGB();
 }
 
 std::string hex (juce::uint32 argb)
 {
-    return ("0x" + juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8)).toStdString ();
+    return ("0x" + juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8)).toStdString();
 }
 
 // The areas that the panel's widgets paint over. The four caption links draw
@@ -54,12 +54,12 @@ std::string hex (juce::uint32 argb)
 std::vector<juce::Rectangle<int>> paintingWidgetBounds (GUI& panel)
 {
     std::vector<juce::Rectangle<int>> result;
-    for (auto* child : panel.getChildren ())
+    for (auto* child : panel.getChildren())
     {
         auto* link = dynamic_cast<juce::HyperlinkButton*> (child);
-        if (link != nullptr && link->getButtonText ().isEmpty ())
+        if (link != nullptr && link->getButtonText().isEmpty())
             continue;
-        result.push_back (child->getBounds ());
+        result.push_back (child->getBounds());
     }
     return result;
 }
@@ -81,7 +81,7 @@ public:
     void drawImage (const juce::Image& image, const juce::AffineTransform& transform) override
     {
         ++imagesDrawn;
-        lastImageBounds = image.getBounds ();
+        lastImageBounds = image.getBounds();
         juce::LowLevelGraphicsSoftwareRenderer::drawImage (image, transform);
     }
 
@@ -100,7 +100,7 @@ struct ClippedPaint
 
 ClippedPaint paintClipped (GUI& panel, juce::Rectangle<int> clip, juce::Colour sentinel)
 {
-    auto image = softwareImage (panel.getWidth (), panel.getHeight (), sentinel);
+    auto image = softwareImage (panel.getWidth(), panel.getHeight(), sentinel);
     CountingRenderer renderer (image);
     {
         juce::Graphics g (renderer);
@@ -114,8 +114,8 @@ void expectArtworkUncoveredAndFillBeyond (int w, int h)
 {
     SCOPED_TRACE (juce::String (w) + " x " + juce::String (h));
 
-    const auto artwork = decodedArtwork ();
-    ASSERT_TRUE (artwork.isValid ());
+    const auto artwork = decodedArtwork();
+    ASSERT_TRUE (artwork.isValid());
 
     GUI panel;
     const auto image = renderPanel (panel, w, h);
@@ -129,7 +129,7 @@ void expectArtworkUncoveredAndFillBeyond (int w, int h)
             if (!artworkArea.contains (x, y))
             {
                 if (actual != fill && ++wrongFill <= 3)
-                    ADD_FAILURE () << "beyond the artwork at (" << x << ", " << y << "): " << hex (actual);
+                    ADD_FAILURE() << "beyond the artwork at (" << x << ", " << y << "): " << hex (actual);
                 continue;
             }
             if (covered (widgets, x, y))
@@ -137,8 +137,8 @@ void expectArtworkUncoveredAndFillBeyond (int w, int h)
             ++compared;
             const auto expected = argbAt (artwork, x, y);
             if (actual != expected && ++wrongArtwork <= 3)
-                ADD_FAILURE () << "artwork at (" << x << ", " << y << "): " << hex (actual) << ", expected "
-                               << hex (expected);
+                ADD_FAILURE() << "artwork at (" << x << ", " << y << "): " << hex (actual) << ", expected "
+                              << hex (expected);
         }
 
     EXPECT_EQ (0, wrongArtwork);
@@ -160,7 +160,7 @@ TEST (Painting, AtTheLargestSizeTheStripsBeyondTheArtworkAreFill)
 
 TEST (Painting, TheWidgetsPaintOverTheArtwork)
 {
-    const auto artwork = decodedArtwork ();
+    const auto artwork = decodedArtwork();
     GUI panel;
     const auto image = renderPanel (panel, 800, 620);
 
@@ -168,10 +168,10 @@ TEST (Painting, TheWidgetsPaintOverTheArtwork)
     for (auto bounds : {juce::Rectangle<int> (2, 192, 76, 32), juce::Rectangle<int> (88, 196, 168, 24)})
     {
         int changed = 0;
-        for (int y = bounds.getY (); y < bounds.getBottom (); ++y)
-            for (int x = bounds.getX (); x < bounds.getRight (); ++x)
+        for (int y = bounds.getY(); y < bounds.getBottom(); ++y)
+            for (int x = bounds.getX(); x < bounds.getRight(); ++x)
                 changed += argbAt (image, x, y) != argbAt (artwork, x, y) ? 1 : 0;
-        EXPECT_GT (changed, 20) << bounds.toString ();
+        EXPECT_GT (changed, 20) << bounds.toString();
     }
 }
 
@@ -184,7 +184,7 @@ TEST (Painting, ARepaintConfinedToAStripBeyondTheArtworkFillsItAndDrawsNoImage)
     for (auto strip : {juce::Rectangle<int> (0, 619, 810, 31), juce::Rectangle<int> (800, 0, 10, 650),
                        juce::Rectangle<int> (300, 630, 40, 10)})
     {
-        SCOPED_TRACE (strip.toString ().toStdString ());
+        SCOPED_TRACE (strip.toString().toStdString());
         const auto result = paintClipped (panel, strip, sentinel);
         EXPECT_EQ (0, result.imagesDrawn);
 
@@ -192,7 +192,7 @@ TEST (Painting, ARepaintConfinedToAStripBeyondTheArtworkFillsItAndDrawsNoImage)
         for (int y = 0; y < 650; ++y)
             for (int x = 0; x < 810; ++x)
             {
-                const auto expected = strip.contains (x, y) ? fill : sentinel.getARGB ();
+                const auto expected = strip.contains (x, y) ? fill : sentinel.getARGB();
                 if (argbAt (result.image, x, y) != expected)
                     ++wrong;
             }
@@ -202,7 +202,7 @@ TEST (Painting, ARepaintConfinedToAStripBeyondTheArtworkFillsItAndDrawsNoImage)
 
 TEST (Painting, ARepaintOverlappingTheArtworkDrawsItOnlyThere)
 {
-    const auto artwork = decodedArtwork ();
+    const auto artwork = decodedArtwork();
     GUI panel;
     panel.setSize (800, 620);
     const auto sentinel = juce::Colour (0xffff00ff);
@@ -210,16 +210,16 @@ TEST (Painting, ARepaintOverlappingTheArtworkDrawsItOnlyThere)
     // A button's area, and a band across the artwork's bottom edge.
     for (auto area : {juce::Rectangle<int> (2, 192, 76, 32), juce::Rectangle<int> (0, 600, 800, 20)})
     {
-        SCOPED_TRACE (area.toString ().toStdString ());
+        SCOPED_TRACE (area.toString().toStdString());
         const auto result = paintClipped (panel, area, sentinel);
         EXPECT_EQ (1, result.imagesDrawn);
-        EXPECT_EQ (artwork.getBounds (), result.lastImageBounds) << "the whole artwork is the source";
+        EXPECT_EQ (artwork.getBounds(), result.lastImageBounds) << "the whole artwork is the source";
 
         int wrong = 0;
         for (int y = 0; y < 620; ++y)
             for (int x = 0; x < 800; ++x)
             {
-                juce::uint32 expected = sentinel.getARGB ();
+                juce::uint32 expected = sentinel.getARGB();
                 if (area.contains (x, y))
                     expected = artworkArea.contains (x, y) ? argbAt (artwork, x, y) : fill;
                 if (argbAt (result.image, x, y) != expected)
@@ -231,23 +231,23 @@ TEST (Painting, ARepaintOverlappingTheArtworkDrawsItOnlyThere)
 
 TEST (Painting, ASecondPanelSharesTheFirstPanelsDecodedImage)
 {
-    auto first = std::make_unique<GUI> ();
+    auto first = std::make_unique<GUI>();
 
     // The cache's image for the embedded bytes: held by the cache, the first
     // panel and this handle.
     const auto cached =
-        juce::ImageCache::getFromMemory (GUI::embeddedArtworkData (), (int) GUI::embeddedArtworkSize ());
-    ASSERT_TRUE (cached.isValid ());
-    const int withOnePanel = cached.getReferenceCount ();
+        juce::ImageCache::getFromMemory (GUI::embeddedArtworkData(), (int) GUI::embeddedArtworkSize());
+    ASSERT_TRUE (cached.isValid());
+    const int withOnePanel = cached.getReferenceCount();
     EXPECT_EQ (3, withOnePanel);
 
     // A second panel takes one more reference to the same pixels: it was given
     // the cached image, not a decode of its own.
-    auto second = std::make_unique<GUI> ();
-    EXPECT_EQ (withOnePanel + 1, cached.getReferenceCount ());
+    auto second = std::make_unique<GUI>();
+    EXPECT_EQ (withOnePanel + 1, cached.getReferenceCount());
 
     // What both panels draw is that image.
-    for (auto* panel : {first.get (), second.get ()})
+    for (auto* panel : {first.get(), second.get()})
     {
         const auto result = paintClipped (*panel, artworkArea, juce::Colour (0xffff00ff));
         EXPECT_EQ (1, result.imagesDrawn);
@@ -258,22 +258,22 @@ TEST (Painting, ASecondPanelSharesTheFirstPanelsDecodedImage)
         EXPECT_EQ (0, wrong);
     }
 
-    second.reset ();
-    EXPECT_EQ (withOnePanel, cached.getReferenceCount ());
-    first.reset ();
-    EXPECT_EQ (withOnePanel - 1, cached.getReferenceCount ());
+    second.reset();
+    EXPECT_EQ (withOnePanel, cached.getReferenceCount());
+    first.reset();
+    EXPECT_EQ (withOnePanel - 1, cached.getReferenceCount());
 }
 
 TEST (Painting, AnArtworkOfOtherDimensionsIsStretchedTo800By619)
 {
     // A 40 x 20 picture: left half red, right half blue.
-    juce::Image small (juce::Image::RGB, 40, 20, false, juce::SoftwareImageType ());
+    juce::Image small (juce::Image::RGB, 40, 20, false, juce::SoftwareImageType());
     small.clear ({0, 0, 20, 20}, juce::Colour (0xffff0000));
     small.clear ({20, 0, 20, 20}, juce::Colour (0xff0000ff));
     juce::MemoryOutputStream png;
-    ASSERT_TRUE (juce::PNGImageFormat ().writeImageToStream (small, png));
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (small, png));
 
-    GUI panel (png.getData (), png.getDataSize ());
+    GUI panel (png.getData(), png.getDataSize());
     const auto image = renderPanel (panel, 810, 650);
 
     // Away from the middle and from widgets: red left, blue right, fill beyond.
@@ -291,7 +291,7 @@ namespace
 void expectFillAndWidgetsOnly (const void* data, size_t size)
 {
     GUI panel (data, size);
-    EXPECT_EQ (68, panel.getNumChildComponents ());
+    EXPECT_EQ (68, panel.getNumChildComponents());
 
     const auto image = renderPanel (panel, 810, 650);
     const auto widgets = paintingWidgetBounds (panel);

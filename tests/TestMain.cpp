@@ -8,8 +8,8 @@ namespace
 class JuceEnvironment final : public ::testing::Environment
 {
 public:
-    void SetUp () override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI> (); }
-    void TearDown () override { juce.reset (); }
+    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juce.reset(); }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
@@ -19,6 +19,6 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    ::testing::AddGlobalTestEnvironment (new JuceEnvironment ()); // gtest takes ownership
-    return RUN_ALL_TESTS ();
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment()); // gtest takes ownership
+    return RUN_ALL_TESTS();
 }

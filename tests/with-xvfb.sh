@@ -13,10 +13,24 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-x.XXXXXX")
 xvfb_pid=""
 wm_pid=""
 
+# Asks a process to end, repeating the request, and forces it after about 2 s.
+stop() {
+    [ -n "$1" ] || return 0
+    i=0
+    while kill -0 "$1" 2>/dev/null; do
+        if [ $i -lt 20 ]; then
+            kill "$1" 2>/dev/null
+        else
+            kill -9 "$1" 2>/dev/null
+        fi
+        i=$((i + 1))
+        sleep 0.1
+    done
+}
+
 cleanup() {
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
+    stop "$wm_pid"
+    stop "$xvfb_pid"
     rm -rf "$tmp"
 }
 trap cleanup EXIT

@@ -3,6 +3,11 @@
 //
 //   veltrane_artwork_generator OUTPUT.png [--fonts DIR] [--report]
 //
+// or draws the application icon, the logo's mark over a download arrow, at
+// each size the desktop's icon theme uses, as DIR/veltrane-SIZE.png:
+//
+//   veltrane_artwork_generator --icons DIR [--fonts DIR]
+//
 // Every band, cell, line and shade is a flat fill at the rows and columns of
 // the geometry tables; the captions and the marks are paths fitted to their
 // stated boxes. The outlines come from the DejaVu font files read directly
@@ -13,6 +18,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -29,7 +35,7 @@ struct Box
 {
     int x0, x1, y0, y1;
 
-    Rectangle<float> area () const
+    Rectangle<float> area() const
     {
         return {(float) x0, (float) y0, (float) (x1 - x0 + 1), (float) (y1 - y0 + 1)};
     }
@@ -77,13 +83,13 @@ public:
 juce::Typeface::Ptr loadTypeface (const juce::File& file)
 {
     juce::MemoryBlock data;
-    if (!file.loadFileAsData (data) || data.getSize () == 0)
+    if (!file.loadFileAsData (data) || data.getSize() == 0)
     {
         std::fprintf (stderr, "veltrane_artwork_generator: cannot read the font %s\n",
-                      file.getFullPathName ().toRawUTF8 ());
+                      file.getFullPathName().toRawUTF8());
         return nullptr;
     }
-    return juce::Typeface::createSystemTypefaceFor (data.getData (), data.getSize ());
+    return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
 }
 
 // The outline of a line of text, origin at the start of its baseline, in
@@ -99,13 +105,13 @@ Path textOutline (const juce::Typeface::Ptr& typeface, const juce::String& text,
     glyphs.addLineOfText (font, text, x, 0.0f);
 
     Path p;
-    for (int i = 0; i < glyphs.getNumGlyphs (); ++i)
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
     {
         auto& glyph = glyphs.getGlyph (i);
         glyph.moveBy ((float) i * tracking, 0.0f);
         Path outline;
         glyph.createPath (outline);
-        if (juce::CharacterFunctions::isLowerCase (glyph.getCharacter ()))
+        if (juce::CharacterFunctions::isLowerCase (glyph.getCharacter()))
             outline.applyTransform (juce::AffineTransform::scale (1.0f, lowerCaseScale, 0.0f, 0.0f));
         p.addPath (outline);
     }
@@ -139,7 +145,7 @@ Rectangle<float> inkBounds (const Path& p)
         y0 = juce::jmin (y0, y);
         y1 = juce::jmax (y1, y);
     };
-    while (it.next ())
+    while (it.next())
     {
         add (it.x1, it.y1);
         add (it.x2, it.y2);
@@ -151,10 +157,10 @@ Rectangle<float> inkBounds (const Path& p)
 juce::AffineTransform fitTo (const Path& p, const Box& box)
 {
     const auto ink = inkBounds (p);
-    const auto target = box.area ().reduced (inset);
-    return juce::AffineTransform::translation (-ink.getX (), -ink.getY ())
-        .scaled (target.getWidth () / ink.getWidth (), target.getHeight () / ink.getHeight ())
-        .translated (target.getX (), target.getY ());
+    const auto target = box.area().reduced (inset);
+    return juce::AffineTransform::translation (-ink.getX(), -ink.getY())
+        .scaled (target.getWidth() / ink.getWidth(), target.getHeight() / ink.getHeight())
+        .translated (target.getX(), target.getY());
 }
 
 Path fitted (Path p, const Box& box)
@@ -184,31 +190,43 @@ void drawHeader (Painter& pa)
 }
 
 // The vendor's mark: an open elliptical ring round the word "doved", in the
-// box x 378..419, y 10..38.
-void drawLogo (Painter& pa, const juce::Typeface::Ptr& bold)
+// box x 378..419, y 10..38. The icon draws the same mark elsewhere through
+// `placement`, a uniform scale and shift; the ring is stroked after it, so
+// its curve stays smooth at every size. Small icons leave the word out and
+// stroke the ring wider, as neither would show at a few pixels.
+const Box logoBox{378, 419, 10, 38};
+constexpr juce::uint32 logoColour = 0xffe4e4;
+
+void drawLogo (Painter& pa, const juce::Typeface::Ptr& bold, const juce::AffineTransform& placement = {},
+               bool withWord = true, float stroke = 2.6f)
 {
-    const Box box{378, 419, 10, 38};
-    const auto colour = rgb (0xffe4e4);
-    const auto outer = box.area ().reduced (inset);
+    const auto colour = rgb (logoColour);
+    const auto outer = logoBox.area().reduced (inset);
+    const float scale = std::sqrt (std::abs (placement.getDeterminant()));
 
     // The ring: an ellipse stroked 2.6 px wide, open at its upper right.
-    const float stroke = 2.6f;
     const auto ringArea = outer.reduced (stroke / 2.0f);
     Path arc;
-    arc.addCentredArc (ringArea.getCentreX (), ringArea.getCentreY (), ringArea.getWidth () / 2.0f,
-                       ringArea.getHeight () / 2.0f, 0.0f, 1.05f,
+    arc.addCentredArc (ringArea.getCentreX(), ringArea.getCentreY(), ringArea.getWidth() / 2.0f,
+                       ringArea.getHeight() / 2.0f, 0.0f, 1.05f,
                        1.05f + juce::MathConstants<float>::twoPi - 0.75f, true);
     Path ring;
-    juce::PathStrokeType (stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath (ring, arc);
+    juce::PathStrokeType (stroke * scale, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (ring, arc, placement);
     pa.path (ring, colour);
 
     // The word, inside the ring.
-    pa.path (fitted (textOutline (bold, "doved"), {384, 413, 19, 28}), colour);
+    if (withWord)
+    {
+        auto word = fitted (textOutline (bold, "doved"), {384, 413, 19, 28});
+        word.applyTransform (placement);
+        pa.path (word, colour);
+    }
 
     // A dot over the ring's gap, like a spark.
     Path dot;
-    dot.addEllipse (outer.getRight () - 6.2f, outer.getY () + 0.3f, 4.2f, 4.2f);
+    dot.addEllipse (outer.getRight() - 6.2f, outer.getY() + 0.3f, 4.2f, 4.2f);
+    dot.applyTransform (placement);
     pa.path (dot, colour);
 }
 
@@ -222,8 +240,8 @@ void drawProductCaption (Painter& pa, const juce::Typeface::Ptr& light)
     const auto white = rgb (0xffffff);
 
     // The cap height and the x-height in outline units, from flat-topped letters.
-    const float capHeight = -inkBounds (textOutline (light, "E")).getY ();
-    const float xHeight = -inkBounds (textOutline (light, "x")).getY ();
+    const float capHeight = -inkBounds (textOutline (light, "E")).getY();
+    const float xHeight = -inkBounds (textOutline (light, "x")).getY();
     const float sy = 23.0f / capHeight; // capitals y 84..106: 23 rows
     const float baseline = 107.0f;      // the bottom edge of row 106
     // Lower case 16 rows high (y 91..106); the face's own would be 17 or 18.
@@ -234,16 +252,16 @@ void drawProductCaption (Painter& pa, const juce::Typeface::Ptr& light)
     auto place = [&] (Path p, float left, float right)
     {
         const auto ink = inkBounds (p);
-        const float sx = (right - left - 2.0f * inset) / ink.getWidth ();
-        p.applyTransform (juce::AffineTransform::translation (-ink.getX (), 0.0f)
+        const float sx = (right - left - 2.0f * inset) / ink.getWidth();
+        p.applyTransform (juce::AffineTransform::translation (-ink.getX(), 0.0f)
                               .scaled (sx, sy)
                               .translated (left + inset, baseline));
         pa.path (p, white);
         if (report)
         {
             const auto b = inkBounds (p);
-            std::printf ("  caption part: x %.2f..%.2f y %.2f..%.2f, width/height ratio %.3f\n", b.getX (),
-                         b.getRight (), b.getY (), b.getBottom (), sx / sy);
+            std::printf ("  caption part: x %.2f..%.2f y %.2f..%.2f, width/height ratio %.3f\n", b.getX(),
+                         b.getRight(), b.getY(), b.getBottom(), sx / sy);
         }
     };
 
@@ -264,7 +282,7 @@ void drawProductCaption (Painter& pa, const juce::Typeface::Ptr& light)
 //==============================================================================
 // The platform glyphs, each drawn in a unit square and fitted to its box.
 
-Path windowsFlag ()
+Path windowsFlag()
 {
     // Four panes of a flag waving to the right, 2 x 2 with a gap between.
     Path p;
@@ -276,7 +294,7 @@ Path windowsFlag ()
         p.quadraticTo ((x0 + x1) / 2.0f, y0 - wave, x1, y0 + wave);
         p.lineTo (x1, y1 + wave);
         p.quadraticTo ((x0 + x1) / 2.0f, y1 - wave, x0, y1 + wave);
-        p.closeSubPath ();
+        p.closeSubPath();
     };
     const float wave = 0.05f;
     pane (0.0f, 0.0f, half, half, wave);
@@ -288,7 +306,7 @@ Path windowsFlag ()
 
 // The apple is drawn in two parts: the white body and leaf, then the bite,
 // cut out by painting it in the cell's own colour (see drawGlyph).
-Path appleBody ()
+Path appleBody()
 {
     Path p;
     // The body, a heart-like outline, symmetric about x 0.5.
@@ -299,23 +317,23 @@ Path appleBody ()
     p.cubicTo (0.44f, 0.96f, 0.42f, 1.0f, 0.32f, 1.0f);
     p.cubicTo (0.20f, 1.0f, 0.0f, 0.82f, 0.0f, 0.55f);
     p.cubicTo (0.02f, 0.20f, 0.38f, 0.22f, 0.5f, 0.30f);
-    p.closeSubPath ();
+    p.closeSubPath();
     // The leaf, above the body.
     p.startNewSubPath (0.50f, 0.24f);
     p.cubicTo (0.48f, 0.10f, 0.60f, 0.0f, 0.74f, 0.0f);
     p.cubicTo (0.76f, 0.14f, 0.64f, 0.24f, 0.50f, 0.24f);
-    p.closeSubPath ();
+    p.closeSubPath();
     return p;
 }
 
-Path appleBite ()
+Path appleBite()
 {
     Path p;
     p.addEllipse (0.84f, 0.36f, 0.34f, 0.34f);
     return p;
 }
 
-Path penguinBody ()
+Path penguinBody()
 {
     Path p;
     p.addEllipse (0.25f, 0.0f, 0.50f, 0.42f);  // head
@@ -328,7 +346,7 @@ Path penguinBody ()
     return p;
 }
 
-Path penguinMarks ()
+Path penguinMarks()
 {
     Path p;
     p.addEllipse (0.38f, 0.12f, 0.08f, 0.10f); // eyes
@@ -354,14 +372,14 @@ void drawGlyph (Painter& pa, Path shape, Path marks, const Box& box, Colour cell
     const auto t = fitTo (shape, box);
     shape.applyTransform (t);
     pa.path (shape, rgb (0xffffff));
-    if (!marks.isEmpty ())
+    if (!marks.isEmpty())
     {
         marks.applyTransform (t);
         // Keep the marks inside the box as well.
-        pa.g.saveState ();
+        pa.g.saveState();
         pa.g.reduceClipRegion (box.x0, box.y0, box.x1 - box.x0 + 1, box.y1 - box.y0 + 1);
         pa.path (marks, cellColour);
-        pa.g.restoreState ();
+        pa.g.restoreState();
     }
 }
 
@@ -392,17 +410,17 @@ void drawCaptionRow (Painter& pa, const juce::Typeface::Ptr& face)
         if (report)
         {
             const auto b = inkBounds (word);
-            const auto a = cell.wordBox.area ();
-            std::printf ("%s: sx %.4f sy %.4f (ratio %.3f)\n", cell.word, a.getWidth () / b.getWidth (),
-                         a.getHeight () / b.getHeight (),
-                         (a.getWidth () / b.getWidth ()) / (a.getHeight () / b.getHeight ()));
+            const auto a = cell.wordBox.area();
+            std::printf ("%s: sx %.4f sy %.4f (ratio %.3f)\n", cell.word, a.getWidth() / b.getWidth(),
+                         a.getHeight() / b.getHeight(),
+                         (a.getWidth() / b.getWidth()) / (a.getHeight() / b.getHeight()));
         }
         pa.path (fitted (word, cell.wordBox), rgb (0xffffff));
     }
 
-    drawGlyph (pa, windowsFlag (), {}, captionCells[0].glyphBox, rgb (captionCells[0].fill));
-    drawGlyph (pa, appleBody (), appleBite (), captionCells[1].glyphBox, rgb (captionCells[1].fill));
-    drawGlyph (pa, penguinBody (), penguinMarks (), captionCells[2].glyphBox, rgb (captionCells[2].fill));
+    drawGlyph (pa, windowsFlag(), {}, captionCells[0].glyphBox, rgb (captionCells[0].fill));
+    drawGlyph (pa, appleBody(), appleBite(), captionCells[1].glyphBox, rgb (captionCells[1].fill));
+    drawGlyph (pa, penguinBody(), penguinMarks(), captionCells[2].glyphBox, rgb (captionCells[2].fill));
 }
 
 //==============================================================================
@@ -517,30 +535,119 @@ void drawFooter (Painter& pa)
 }
 
 //==============================================================================
+// The application icon, designed on a 256 grid and drawn straight at each
+// size (no pixel scaling): a rounded square in the header's blue with the
+// footer's navy as its lower band, the logo's mark above and a download arrow
+// on the band. The corners are transparent.
+constexpr int iconSizes[] = {16, 32, 48, 64, 128, 256};
+
+juce::Image drawIcon (int size, const juce::Typeface::Ptr& bold)
+{
+    juce::Image image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    Painter pa (g);
+    g.addTransform (juce::AffineTransform::scale ((float) size / 256.0f));
+
+    const Rectangle<float> tile{8.0f, 8.0f, 240.0f, 240.0f};
+    const float corner = 44.0f;
+    Path square;
+    square.addRoundedRectangle (tile, corner);
+    pa.path (square, rgb (0x0071c5));
+
+    // The band: the tile's lower part, cut off by the same rounded outline.
+    g.saveState();
+    g.reduceClipRegion (square);
+    g.setColour (rgb (0x01243d));
+    g.fillRect (tile.withTop (172.0f));
+    g.restoreState();
+
+    // The mark, centred above the band; below 48 px without its word and with
+    // a ring at least 1.6 px wide.
+    const auto markArea = logoBox.area();
+    const float markScale = 176.0f / markArea.getWidth();
+    const bool small = size < 48;
+    const float pixelsPerUnit = markScale * (float) size / 256.0f;
+    drawLogo (pa, bold,
+              juce::AffineTransform::translation (-markArea.getCentreX(), -markArea.getCentreY())
+                  .scaled (markScale)
+                  .translated (128.0f, 88.0f),
+              !small, small ? juce::jmax (2.6f, 1.6f / pixelsPerUnit) : 2.6f);
+
+    // The arrow, pointing down onto the band's lower edge.
+    Path arrow;
+    arrow.addRectangle (114.0f, 156.0f, 28.0f, 40.0f);
+    arrow.addTriangle (84.0f, 190.0f, 172.0f, 190.0f, 128.0f, 232.0f);
+    arrow.setUsingNonZeroWinding (true);
+    pa.path (arrow, rgb (0xffffff));
+
+    return image;
+}
+
+//==============================================================================
+bool writePng (const juce::Image& image, const juce::File& target)
+{
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat format;
+    if (!format.writeImageToStream (image, png))
+    {
+        std::fprintf (stderr, "veltrane_artwork_generator: cannot encode the picture\n");
+        return false;
+    }
+
+    target.getParentDirectory().createDirectory();
+    if (!target.replaceWithData (png.getData(), png.getDataSize()))
+    {
+        std::fprintf (stderr, "veltrane_artwork_generator: cannot write %s\n",
+                      target.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    if (report)
+        std::printf ("wrote %s, %d bytes\n", target.getFullPathName().toRawUTF8(), (int) png.getDataSize());
+    return true;
+}
+
 int run (const juce::StringArray& args)
 {
-    juce::String output;
+    juce::String output, iconDir;
     juce::File fontDir (VELTRANE_FONT_DIR);
+    bool valid = true;
 
-    for (int i = 0; i < args.size (); ++i)
+    for (int i = 0; i < args.size(); ++i)
     {
-        if (args[i] == "--fonts" && i + 1 < args.size ())
+        if (args[i] == "--fonts" && i + 1 < args.size())
             fontDir = juce::File (args[++i]);
         else if (args[i] == "--report")
             report = true;
-        else if (output.isEmpty () && !args[i].startsWith ("--"))
+        else if (args[i] == "--icons" && i + 1 < args.size() && iconDir.isEmpty())
+            iconDir = args[++i];
+        else if (output.isEmpty() && !args[i].startsWith ("--"))
             output = args[i];
         else
-        {
-            output.clear ();
-            break;
-        }
+            valid = false;
     }
 
-    if (output.isEmpty ())
+    // Either the artwork or the icons, never both in one run.
+    if (!valid || output.isEmpty() == iconDir.isEmpty())
     {
-        std::fprintf (stderr, "usage: veltrane_artwork_generator OUTPUT.png [--fonts DIR] [--report]\n");
+        std::fprintf (stderr, "usage: veltrane_artwork_generator OUTPUT.png [--fonts DIR] [--report]\n"
+                              "       veltrane_artwork_generator --icons DIR [--fonts DIR] [--report]\n");
         return 2;
+    }
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (iconDir.isNotEmpty())
+    {
+        const auto bold = loadTypeface (fontDir.getChildFile ("DejaVuSans-Bold.ttf"));
+        if (bold == nullptr)
+            return 1;
+
+        for (const int size : iconSizes)
+            if (!writePng (drawIcon (size, bold), cwd.getChildFile (iconDir).getChildFile (
+                                                      "veltrane-" + juce::String (size) + ".png")))
+                return 1;
+        return 0;
     }
 
     const auto light = loadTypeface (fontDir.getChildFile ("DejaVuSans-ExtraLight.ttf"));
@@ -548,7 +655,7 @@ int run (const juce::StringArray& args)
     if (light == nullptr || bold == nullptr)
         return 1;
 
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType ());
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     {
         juce::Graphics g (image);
         Painter pa (g);
@@ -561,29 +668,7 @@ int run (const juce::StringArray& args)
     }
 
     // An opaque picture: written as 8-bit RGB without alpha.
-    const auto rgbImage = image.convertedToFormat (juce::Image::RGB);
-
-    juce::MemoryOutputStream png;
-    juce::PNGImageFormat format;
-    if (!format.writeImageToStream (rgbImage, png))
-    {
-        std::fprintf (stderr, "veltrane_artwork_generator: cannot encode the picture\n");
-        return 1;
-    }
-
-    const juce::File target = juce::File::getCurrentWorkingDirectory ().getChildFile (output);
-    target.getParentDirectory ().createDirectory ();
-    if (!target.replaceWithData (png.getData (), png.getDataSize ()))
-    {
-        std::fprintf (stderr, "veltrane_artwork_generator: cannot write %s\n",
-                      target.getFullPathName ().toRawUTF8 ());
-        return 1;
-    }
-
-    if (report)
-        std::printf ("wrote %s, %d bytes\n", target.getFullPathName ().toRawUTF8 (),
-                     (int) png.getDataSize ());
-    return 0;
+    return writePng (image.convertedToFormat (juce::Image::RGB), cwd.getChildFile (output)) ? 0 : 1;
 }
 } // namespace
 

@@ -32,6 +32,9 @@ fonts-liberation
 fonts-dejavu-extra
 python3
 valgrind
+desktop-file-utils
+appstream
+dpkg-dev
 "
 
 missing=""

@@ -18,13 +18,13 @@ namespace
 constexpr std::array<int, 4> handledSignals{SIGCHLD, SIGTERM, SIGHUP, SIGINT};
 
 std::atomic<int> signalWriteFd{-1};
-std::array<struct sigaction, handledSignals.size ()> previousActions{};
+std::array<struct sigaction, handledSignals.size()> previousActions{};
 
 extern "C" void forwardSignal (int signalNumber)
 {
     const auto savedErrno = errno;
     const auto byte = (unsigned char) signalNumber;
-    const auto fd = signalWriteFd.load ();
+    const auto fd = signalWriteFd.load();
 
     if (fd >= 0)
         (void) ::write (fd, &byte, 1);
@@ -33,7 +33,7 @@ extern "C" void forwardSignal (int signalNumber)
 }
 } // namespace
 
-LinuxSignals::LinuxSignals (std::function<void ()> onQuit)
+LinuxSignals::LinuxSignals (std::function<void()> onQuit)
     : onQuitRequest (std::move (onQuit))
 {
     int fds[2];
@@ -44,9 +44,9 @@ LinuxSignals::LinuxSignals (std::function<void ()> onQuit)
     readFd = fds[0];
     signalWriteFd = fds[1];
 
-    juce::LinuxEventLoop::registerFdCallback (readFd, [this] (int) { drainPipe (); });
+    juce::LinuxEventLoop::registerFdCallback (readFd, [this] (int) { drainPipe(); });
 
-    for (size_t i = 0; i < handledSignals.size (); ++i)
+    for (size_t i = 0; i < handledSignals.size(); ++i)
     {
         struct sigaction action
         {
@@ -58,15 +58,15 @@ LinuxSignals::LinuxSignals (std::function<void ()> onQuit)
     }
 
     // A child may have ended before the handler was in place.
-    reapChildren ();
+    reapChildren();
 }
 
-LinuxSignals::~LinuxSignals ()
+LinuxSignals::~LinuxSignals()
 {
     if (readFd < 0)
         return;
 
-    for (size_t i = 0; i < handledSignals.size (); ++i)
+    for (size_t i = 0; i < handledSignals.size(); ++i)
         ::sigaction (handledSignals[i], &previousActions[i], nullptr);
 
     juce::LinuxEventLoop::unregisterFdCallback (readFd);
@@ -75,7 +75,7 @@ LinuxSignals::~LinuxSignals ()
     ::close (readFd);
 }
 
-void LinuxSignals::drainPipe ()
+void LinuxSignals::drainPipe()
 {
     bool quitRequested = false;
     bool childEnded = false;
@@ -98,13 +98,13 @@ void LinuxSignals::drainPipe ()
     }
 
     if (childEnded)
-        reapChildren ();
+        reapChildren();
 
     if (quitRequested && onQuitRequest != nullptr)
-        onQuitRequest ();
+        onQuitRequest();
 }
 
-void LinuxSignals::reapChildren ()
+void LinuxSignals::reapChildren()
 {
     // The program starts no child of its own that anything else waits for.
     while (::waitpid (-1, nullptr, WNOHANG) > 0)

@@ -17,17 +17,17 @@ namespace veltrane
 class LinuxSignals final
 {
 public:
-    explicit LinuxSignals (std::function<void ()> onQuitRequest);
-    ~LinuxSignals ();
+    explicit LinuxSignals (std::function<void()> onQuitRequest);
+    ~LinuxSignals();
 
     /** Children reaped so far. */
-    int getNumReaped () const noexcept { return numReaped; }
+    int getNumReaped() const noexcept { return numReaped; }
 
 private:
-    void drainPipe ();
-    void reapChildren ();
+    void drainPipe();
+    void reapChildren();
 
-    std::function<void ()> onQuitRequest;
+    std::function<void()> onQuitRequest;
     int readFd = -1;
     int numReaped = 0;
 

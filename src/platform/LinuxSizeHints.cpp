@@ -34,9 +34,9 @@ public:
 
     void compensateFor (juce::BorderSize<int> frame)
     {
-        const auto w = frame.getLeftAndRight (), h = frame.getTopAndBottom ();
-        setSizeLimits (contentLimits.getMinimumWidth () + w, contentLimits.getMinimumHeight () + h,
-                       contentLimits.getMaximumWidth () + w, contentLimits.getMaximumHeight () + h);
+        const auto w = frame.getLeftAndRight(), h = frame.getTopAndBottom();
+        setSizeLimits (contentLimits.getMinimumWidth() + w, contentLimits.getMinimumHeight() + h,
+                       contentLimits.getMaximumWidth() + w, contentLimits.getMaximumHeight() + h);
     }
 
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
@@ -59,10 +59,10 @@ LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, in
     , maxWidth (maxW)
     , maxHeight (maxH)
 {
-    window.setConstrainer (constrainer.get ());
-    followFrame ();
+    window.setConstrainer (constrainer.get());
+    followFrame();
 
-    windowHandle = (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle ();
+    windowHandle = (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle();
 
     if (windowHandle == 0)
         return;
@@ -73,16 +73,16 @@ LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, in
         return;
 
     XSelectInput (asDisplay (display), (Window) windowHandle, PropertyChangeMask);
-    enforce ();
-    handleEvents ();
+    enforce();
+    handleEvents();
 
     juce::LinuxEventLoop::registerFdCallback (ConnectionNumber (asDisplay (display)),
-                                              [this] (int) { handleEvents (); });
+                                              [this] (int) { handleEvents(); });
 }
 
-LinuxSizeHints::~LinuxSizeHints ()
+LinuxSizeHints::~LinuxSizeHints()
 {
-    if (window.getConstrainer () == constrainer.get ())
+    if (window.getConstrainer() == constrainer.get())
         window.setConstrainer (nullptr);
 
     if (display == nullptr)
@@ -92,14 +92,14 @@ LinuxSizeHints::~LinuxSizeHints ()
     XCloseDisplay (asDisplay (display));
 }
 
-void LinuxSizeHints::followFrame ()
+void LinuxSizeHints::followFrame()
 {
-    if (auto* peer = window.getPeer ())
-        if (const auto frame = peer->getFrameSizeIfPresent ())
+    if (auto* peer = window.getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
             constrainer->compensateFor (*frame);
 }
 
-juce::String LinuxSizeHints::describeMissingDisplay ()
+juce::String LinuxSizeHints::describeMissingDisplay()
 {
     const auto* name = std::getenv ("DISPLAY");
 
@@ -115,7 +115,7 @@ juce::String LinuxSizeHints::describeMissingDisplay ()
     return "needs a graphical display, but cannot open display \"" + juce::String (name) + "\"";
 }
 
-void LinuxSizeHints::handleEvents ()
+void LinuxSizeHints::handleEvents()
 {
     auto* d = asDisplay (display);
 
@@ -137,15 +137,15 @@ void LinuxSizeHints::handleEvents ()
 
         // The frame's extents arrive as a property too; the framework reads them
         // from the same change.
-        followFrame ();
-        enforce ();
+        followFrame();
+        enforce();
     }
 }
 
-void LinuxSizeHints::enforce ()
+void LinuxSizeHints::enforce()
 {
     auto* d = asDisplay (display);
-    auto* hints = XAllocSizeHints ();
+    auto* hints = XAllocSizeHints();
 
     if (hints == nullptr)
         return;

@@ -21,18 +21,18 @@ class LinuxSizeHints final
 {
 public:
     LinuxSizeHints (juce::ResizableWindow& window, int minWidth, int minHeight, int maxWidth, int maxHeight);
-    ~LinuxSizeHints ();
+    ~LinuxSizeHints();
 
     /** Empty when an X display can be opened, otherwise a one-line explanation
         naming the display that was tried. */
-    static juce::String describeMissingDisplay ();
+    static juce::String describeMissingDisplay();
 
 private:
     class Constrainer;
 
-    void handleEvents ();
-    void followFrame ();
-    void enforce ();
+    void handleEvents();
+    void followFrame();
+    void enforce();
 
     juce::ResizableWindow& window;
     std::unique_ptr<Constrainer> constrainer;
