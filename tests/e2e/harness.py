@@ -154,12 +154,21 @@ class App:
             result = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
                          "--name", "^Veltrane$", check=False)
             for window in result.stdout.split():
-                if self.frame_extents(window) is not None and self.content_size(window) == (800, 620):
+                if (self.frame_extents(window) is not None and self.content_size(window) == (800, 620)
+                        and self.is_managed(window)):
                     return window
             return None
 
         self.window = wait_for(search, timeout=self.start_timeout, what="the framed Veltrane window")
         return self.window
+
+    @staticmethod
+    def is_managed(window):
+        """The window manager has finished taking the window over and shows it;
+        until then it may ignore requests about the window, such as closing it."""
+        state = run("xprop", "-id", window, "WM_STATE", check=False).stdout
+        info = run("xwininfo", "-id", window, check=False).stdout
+        return "Normal" in state and "IsViewable" in info
 
     @property
     def pid(self):

@@ -45,9 +45,13 @@ class ActivationTests(AppTestCase):
         wait_for(lambda: not app.zombies(), timeout=10, what=f"no defunct children (have {app.zombies()})")
 
         for address, state in app.browser_entries():
-            fields = dict(part.split(":") for part in state.split(" ") if ":" in part)
-            self.assertEqual(fields.get("SigBlk", "").strip("\t"), "0000000000000000", state)
-            self.assertEqual(fields.get("SigIgn", "").strip("\t"), "0000000000000000", state)
+            fields = {k: int(v.strip(), 16) for k, v in (part.split(":") for part in state.split(" ") if ":" in part)}
+            # Signals 32 and 33 belong to the C library's threads implementation:
+            # programs cannot block or ignore them through it, and it blocks them
+            # itself for moments, so they say nothing about what we handed over.
+            libc_internal = (1 << 31) | (1 << 32)
+            self.assertEqual(fields["SigBlk"] & ~libc_internal, 0, state)
+            self.assertEqual(fields["SigIgn"] & ~libc_internal, 0, state)
 
         app.close_via_window_manager()
         self.assertEndsCleanly(app)
