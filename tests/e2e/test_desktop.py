@@ -10,12 +10,13 @@ import glob
 import os
 import re
 import struct
+import time
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 from harness import (AUTHOR_PAGE_ADDRESS, DOWNLOAD_HOST, INSTALLER_PATHS, LEGAL_PAGE, AppTestCase,
-                     generate_button_bounds, run)
+                     generate_button_bounds, run, wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD_DIR = os.environ.get("VELTRANE_BUILD_DIR", "")
@@ -310,7 +311,17 @@ class PackageTests(InstalledTree, AppTestCase):
     def test_depends_cover_everything_the_running_program_maps(self):
         app = self.launch(binary=os.path.join(self.prefix, "bin/veltrane"))
         app.click_bounds(generate_button_bounds(1))  # draw text and handle a click first
-        files = [f for f in mapped_files(app.pid) if not f.startswith(self.root) and os.path.isfile(f)]
+
+        # The framework opens every font file once while it builds its font list;
+        # what counts is what stays mapped once that scan is over.
+        def settled():
+            first = set(mapped_files(app.pid))
+            time.sleep(0.3)
+            second = set(mapped_files(app.pid))
+            return sorted(first & second) if first == second else None
+
+        mapped = wait_for(settled, timeout=20, what="the program's mappings to settle")
+        files = [f for f in mapped if not f.startswith(self.root) and os.path.isfile(f)]
         libraries = [f for f in files if ".so" in os.path.basename(f)]
         fonts = [f for f in files if f.endswith((".ttf", ".otf", ".pfb"))]
         self.assertTrue(any("libXext" in f for f in libraries), libraries)
