@@ -27,6 +27,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include "ProcStatus.h"
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -36,15 +38,7 @@ namespace
 
 long readStatusKiB (const char* name)
 {
-    std::ifstream in ("/proc/self/status");
-    std::string line;
-    const auto prefix = std::string (name) + ":";
-
-    while (std::getline (in, line))
-        if (line.compare (0, prefix.size(), prefix) == 0)
-            return std::strtol (line.c_str() + prefix.size(), nullptr, 10);
-
-    return -1;
+    return veltrane::bench::readStatusKiB ("self", name);
 }
 
 template <typename Fn>

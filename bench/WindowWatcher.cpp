@@ -54,6 +54,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "ProcStatus.h"
+
 #include <fstream>
 #include <set>
 #include <string>
@@ -115,18 +117,9 @@ struct Result
     std::string status = "ok";
 };
 
-/** Reads one "Name:   123 kB" line of /proc/<pid>/status. */
 long readStatusKiB (pid_t pid, const char* name)
 {
-    std::ifstream in ("/proc/" + std::to_string (pid) + "/status");
-    std::string line;
-    const auto prefix = std::string (name) + ":";
-
-    while (std::getline (in, line))
-        if (line.compare (0, prefix.size(), prefix) == 0)
-            return std::strtol (line.c_str() + prefix.size(), nullptr, 10);
-
-    return -1;
+    return veltrane::bench::readStatusKiB (std::to_string (pid), name);
 }
 
 class Watcher final
