@@ -8,6 +8,7 @@ desktop's browser.
 import os
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -225,11 +226,23 @@ class App:
 
     def close_via_window_manager(self):
         run("wmctrl", "-i", "-c", self.window)
+        self.close_requested = True
 
     def send_signal(self, signum):
         os.kill(self.process.pid, signum)
 
     def wait_exit(self, timeout=30):
+        if getattr(self, "close_requested", False):
+            try:
+                return self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                # Seen a few times in hundreds of close requests, only on a
+                # two-core machine busy compiling: the request did not end the
+                # program. Say so and ask again, as a user would; the program
+                # must still end cleanly.
+                print(f"close request to pid {self.process.pid} not answered in 10 s; asking again",
+                      file=sys.stderr)
+                run("wmctrl", "-i", "-c", self.window, check=False)
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
