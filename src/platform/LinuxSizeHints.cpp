@@ -47,6 +47,9 @@ public:
                                    isStretchingBottom, isStretchingRight);
     }
 
+    /** The limits meant for the content, without the frame. */
+    const juce::ComponentBoundsConstrainer& getContentLimits() const noexcept { return contentLimits; }
+
 private:
     juce::ComponentBoundsConstrainer contentLimits;
 };
@@ -54,10 +57,6 @@ private:
 LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, int maxW, int maxH)
     : window (w)
     , constrainer (std::make_unique<Constrainer> (minW, minH, maxW, maxH))
-    , minWidth (minW)
-    , minHeight (minH)
-    , maxWidth (maxW)
-    , maxHeight (maxH)
 {
     window.setConstrainer (constrainer.get());
     followFrame();
@@ -150,23 +149,25 @@ void LinuxSizeHints::enforce()
     if (hints == nullptr)
         return;
 
+    const auto& limits = constrainer->getContentLimits();
     long supplied = 0;
 
     if (XGetWMNormalHints (d, (Window) windowHandle, hints, &supplied) == 0)
         hints->flags = 0;
 
-    const bool alreadyRight = (hints->flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize) &&
-                              hints->min_width == minWidth && hints->min_height == minHeight &&
-                              hints->max_width == maxWidth && hints->max_height == maxHeight;
+    const bool alreadyRight =
+        (hints->flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize) &&
+        hints->min_width == limits.getMinimumWidth() && hints->min_height == limits.getMinimumHeight() &&
+        hints->max_width == limits.getMaximumWidth() && hints->max_height == limits.getMaximumHeight();
 
     // Only rewrite when different, so our own change does not start another round.
     if (!alreadyRight)
     {
         hints->flags |= PMinSize | PMaxSize;
-        hints->min_width = minWidth;
-        hints->min_height = minHeight;
-        hints->max_width = maxWidth;
-        hints->max_height = maxHeight;
+        hints->min_width = limits.getMinimumWidth();
+        hints->min_height = limits.getMinimumHeight();
+        hints->max_width = limits.getMaximumWidth();
+        hints->max_height = limits.getMaximumHeight();
         XSetWMNormalHints (d, (Window) windowHandle, hints);
         XFlush (d);
     }

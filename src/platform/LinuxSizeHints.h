@@ -38,7 +38,6 @@ private:
     std::unique_ptr<Constrainer> constrainer;
     void* display = nullptr;
     unsigned long windowHandle = 0;
-    int minWidth, minHeight, maxWidth, maxHeight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxSizeHints)
 };

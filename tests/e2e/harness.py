@@ -142,6 +142,7 @@ class App:
         self.stderr_path = os.path.join(self.tmp.name, "stderr.txt")
         self.stderr = open(self.stderr_path, "w")
         self.start_timeout = start_timeout
+        self.close_requested = False
         self.process = subprocess.Popen([*wrapper, binary or BINARY, *args], env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.window = self._find_window()
@@ -232,7 +233,7 @@ class App:
         os.kill(self.process.pid, signum)
 
     def wait_exit(self, timeout=30):
-        if getattr(self, "close_requested", False):
+        if self.close_requested:
             try:
                 return self.process.wait(timeout=10)
             except subprocess.TimeoutExpired:
