@@ -3,6 +3,7 @@
 #include "GUI.h"
 
 #if JUCE_LINUX
+#include "platform/LinuxEventQueueWatch.h"
 #include "platform/LinuxSignals.h"
 #include "platform/LinuxSizeHints.h"
 #endif
@@ -49,6 +50,7 @@ void VeltraneApplication::initialise (const juce::String&)
     linuxSizeHints =
         std::make_unique<LinuxSizeHints> (*mainWindow, MainWindow::minimumWidth, MainWindow::minimumHeight,
                                           MainWindow::maximumWidth, MainWindow::maximumHeight);
+    linuxEventQueueWatch = std::make_unique<LinuxEventQueueWatch> (*mainWindow);
 #endif
 }
 
@@ -65,6 +67,7 @@ void VeltraneApplication::deleteWindow()
 {
     // What watches the window goes before the window does.
 #if JUCE_LINUX
+    linuxEventQueueWatch.reset();
     linuxSizeHints.reset();
 #endif
 

@@ -8,6 +8,7 @@ namespace veltrane
 {
 
 #if JUCE_LINUX
+class LinuxEventQueueWatch;
 class LinuxSignals;
 class LinuxSizeHints;
 #endif
@@ -57,6 +58,7 @@ private:
 #if JUCE_LINUX
     std::unique_ptr<LinuxSignals> linuxSignals;
     std::unique_ptr<LinuxSizeHints> linuxSizeHints;
+    std::unique_ptr<LinuxEventQueueWatch> linuxEventQueueWatch;
 #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraneApplication)

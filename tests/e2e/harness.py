@@ -8,7 +8,6 @@ desktop's browser.
 import os
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
@@ -142,7 +141,6 @@ class App:
         self.stderr_path = os.path.join(self.tmp.name, "stderr.txt")
         self.stderr = open(self.stderr_path, "w")
         self.start_timeout = start_timeout
-        self.close_requested = False
         self.process = subprocess.Popen([*wrapper, binary or BINARY, *args], env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.window = self._find_window()
@@ -227,23 +225,11 @@ class App:
 
     def close_via_window_manager(self):
         run("wmctrl", "-i", "-c", self.window)
-        self.close_requested = True
 
     def send_signal(self, signum):
         os.kill(self.process.pid, signum)
 
     def wait_exit(self, timeout=30):
-        if self.close_requested:
-            try:
-                return self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                # Seen a few times in hundreds of close requests, only on a
-                # two-core machine busy compiling: the request did not end the
-                # program. Say so and ask again, as a user would; the program
-                # must still end cleanly.
-                print(f"close request to pid {self.process.pid} not answered in 10 s; asking again",
-                      file=sys.stderr)
-                run("wmctrl", "-i", "-c", self.window, check=False)
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -252,7 +238,7 @@ class App:
             raise AssertionError("veltrane did not exit")
 
     def browser_entries(self):
-        """[(address, signal-state text)] in the order the browser was started."""
+        """[(address, signal-state text)] in the order the browsers noted them."""
         try:
             with open(self.browser_log) as f:
                 lines = f.read().splitlines()
@@ -271,6 +257,14 @@ class App:
         wait_for(lambda: len(self.opened()) >= count, timeout=timeout,
                  what=f"{count} browser launches (have {len(self.opened())})")
         return self.opened()
+
+    def click_to_open(self, bounds):
+        """Clicks and waits for the browser that the click starts; its address.
+        Browsers started together run side by side and may note their addresses
+        in any order, so a test that checks the order opens one at a time."""
+        before = len(self.opened())
+        self.click_bounds(bounds)
+        return self.wait_opened(before + 1)[before]
 
     def zombies(self):
         return [pid for pid, state in children_of(self.process.pid) if state == "Z"]

@@ -14,9 +14,9 @@ class ActivationTests(AppTestCase):
         order = list(range(1, 31, 2)) + list(range(30, 0, -2))
         for n in order:
             app.click_bounds(generate_button_bounds(n))
-            app.click_bounds(release_link_bounds(n))
-        opened = app.wait_opened(30)
-        self.assertEqual(opened, [DOWNLOAD_HOST + INSTALLER_PATHS[n - 1] for n in order])
+            with self.subTest(row=n):
+                self.assertEqual(app.click_to_open(release_link_bounds(n)), DOWNLOAD_HOST + INSTALLER_PATHS[n - 1])
+        self.assertEqual(len(app.opened()), 30)
 
     def test_armed_links_stay_armed_and_other_rows_stay_inactive(self):
         app = self.launch()
@@ -65,8 +65,7 @@ class OtherHostTests(AppTestCase):
         app = self.launch(binary=os.environ["VELTRANE_OTHER_BINARY"])
         for n in (1, 30):
             app.click_bounds(generate_button_bounds(n))
-            app.click_bounds(release_link_bounds(n))
-        self.assertEqual(app.wait_opened(2), [host + INSTALLER_PATHS[0], host + INSTALLER_PATHS[29]])
+            self.assertEqual(app.click_to_open(release_link_bounds(n)), host + INSTALLER_PATHS[n - 1])
 
 
 if __name__ == "__main__":

@@ -98,8 +98,7 @@ class UndecodableArtworkTests(AppTestCase):
 
         host = os.environ["VELTRANE_OTHER_DOWNLOAD_HOST"]
         app.click_bounds(generate_button_bounds(7))
-        app.click_bounds(release_link_bounds(7))
-        app.click_bounds(INFO_LINKS[3][1])
-        self.assertEqual(app.wait_opened(2), [host + INSTALLER_PATHS[6], INFO_LINKS[3][2]])
+        self.assertEqual(app.click_to_open(release_link_bounds(7)), host + INSTALLER_PATHS[6])
+        self.assertEqual(app.click_to_open(INFO_LINKS[3][1]), INFO_LINKS[3][2])
         app.close_via_window_manager()
         self.assertEndsCleanly(app)

@@ -68,10 +68,10 @@ class WindowTests(AppTestCase):
 
     def test_informational_links_open_exactly_their_addresses(self):
         app = self.launch()
-        for name, bounds, _ in INFO_LINKS:
-            app.click_bounds(bounds)
-        opened = app.wait_opened(len(INFO_LINKS))
-        self.assertEqual(opened, [address for _, _, address in INFO_LINKS])
+        for name, bounds, address in INFO_LINKS:
+            with self.subTest(link=name):
+                self.assertEqual(app.click_to_open(bounds), address)
+        self.assertEqual(app.opened(), [address for _, _, address in INFO_LINKS])
 
     def test_caption_links_open_from_anywhere_inside_them(self):
         app = self.launch()
