@@ -127,6 +127,22 @@ def children_of(pid):
     return found
 
 
+def _default_signal_state():
+    """Runs in the child before veltrane starts: every signal at its default and
+    none blocked, as a desktop launcher starts programs. Whatever the browser it
+    starts then inherits is the program's own doing, not that of the shell that
+    ran the tests (a script's background job ignores SIGINT and SIGQUIT)."""
+    for signum in signal.valid_signals():
+        if signum in (signal.SIGKILL, signal.SIGSTOP):
+            continue
+        try:
+            if signal.getsignal(signum) == signal.SIG_IGN:
+                signal.signal(signum, signal.SIG_DFL)
+        except (OSError, ValueError):
+            pass
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+
+
 class App:
     """One running veltrane process and its window."""
 
@@ -142,7 +158,8 @@ class App:
         self.stderr = open(self.stderr_path, "w")
         self.start_timeout = start_timeout
         self.process = subprocess.Popen([*wrapper, binary or BINARY, *args], env=environment,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                        preexec_fn=_default_signal_state)
         self.window = self._find_window()
 
     def _find_window(self):

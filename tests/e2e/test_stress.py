@@ -4,6 +4,7 @@ import os
 import random
 import subprocess
 import tempfile
+import time
 
 from harness import (DOWNLOAD_HOST, FIXED_TARGETS, INFO_LINKS, INSTALLER_PATHS, AppTestCase, generate_button_bounds,
                      release_link_bounds, run, wait_for)
@@ -29,10 +30,17 @@ class StressTests(AppTestCase):
             app.request_size(rng.randrange(600, 1000), rng.randrange(450, 800))
             self.assertIsNone(app.process.poll(), f"veltrane died after {clicks} clicks (seed {SEED})")
 
-        # The program still answers: a marker link opens, then it quits cleanly.
+        # On a loaded machine the program may still be working through the clicks:
+        # wait until it has stopped opening links, then it must still answer.
+        settle_until = time.monotonic() + 120
+        count, stable_since = len(app.opened()), time.monotonic()
+        while time.monotonic() - stable_since < 3 and time.monotonic() < settle_until:
+            time.sleep(0.2)
+            if len(app.opened()) != count:
+                count, stable_since = len(app.opened()), time.monotonic()
         before = len(app.opened())
-        app.click_bounds(INFO_LINKS[6][1])
-        app.wait_opened(before + 1, timeout=20)
+        self.assertEqual(app.click_to_open(INFO_LINKS[6][1]), INFO_LINKS[6][2])
+        self.assertEqual(len(app.opened()), before + 1)
 
         opened = app.opened()
         self.assertGreater(len(opened), 0)
