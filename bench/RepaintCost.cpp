@@ -8,6 +8,7 @@
 // cases just run once; --describe prints the decoded artwork's storage and
 // --save DIR writes what each case painted as PNG files.
 
+#include "BenchWindow.h"
 #include "GUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,24 +50,6 @@ void measure (const juce::String& name, juce::Image& target, const std::function
         if (auto stream = file.createOutputStream())
             juce::PNGImageFormat().writeImageToStream (target, *stream);
     }
-}
-
-/** A window as the app's, but off the desktop, so it paints into an image. */
-std::unique_ptr<juce::DocumentWindow> makeWindow (bool withPanel)
-{
-    auto window = std::make_unique<juce::DocumentWindow> (
-        "Veltrane",
-        juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
-            juce::ResizableWindow::backgroundColourId),
-        juce::DocumentWindow::allButtons, false);
-    window->setUsingNativeTitleBar (true);
-
-    if (withPanel)
-        window->setContentOwned (new veltrane::GUI(), true); // the window takes ownership
-
-    window->setResizable (true, true);
-    window->setSize (800, 620);
-    return window;
 }
 
 void describeArtwork()
@@ -156,7 +139,7 @@ void runCases()
         // What a window paints per frame, with and without the panel.
         for (auto withPanel : {true, false})
         {
-            auto window = makeWindow (withPanel);
+            auto window = veltrane::bench::makeWindow (withPanel, veltrane::bench::Placement::offDesktop);
             juce::Image image (format, 800, 620, true, juce::SoftwareImageType());
 
             measure (juce::String (withPanel ? "window-veltrane-800x620" : "window-baseline-800x620") +

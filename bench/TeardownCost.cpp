@@ -8,6 +8,7 @@
 // the window is minimised (one round trip per widget); once it is hidden or
 // off the desktop it is not showing, so its children go without asking.
 
+#include "BenchWindow.h"
 #include "GUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,20 +40,7 @@ void pumpMessages (int milliseconds)
 
 std::unique_ptr<juce::DocumentWindow> showWindow (bool withPanel)
 {
-    auto window = std::make_unique<juce::DocumentWindow> (
-        "Veltrane",
-        juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
-            juce::ResizableWindow::backgroundColourId),
-        juce::DocumentWindow::allButtons, true);
-    window->setUsingNativeTitleBar (true);
-
-    if (withPanel)
-        window->setContentOwned (new veltrane::GUI(), true); // the window takes ownership
-
-    window->setResizable (true, true);
-    window->setBounds (window->getX(), window->getY(), 800, 620);
-    window->centreWithSize (800, 620);
-    window->setVisible (true);
+    auto window = veltrane::bench::makeWindow (withPanel, veltrane::bench::Placement::shownCentred);
     pumpMessages (300);
     return window;
 }
