@@ -5,13 +5,9 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Main.h"
-#include "PanelFixture.h"
+#include "ApplicationFixture.h"
 
 #include <initializer_list>
-#include <memory>
-
-using veltrane::VeltraneApplication;
 
 namespace
 {
@@ -19,7 +15,7 @@ namespace
     framework's connection but sit in the client library's queue, where reading
     the connection cannot see them. A real click ends up there whenever the
     framework waits for a reply from the server while the click arrives. */
-class EventQueueTest : public ::testing::Test
+class EventQueueTest : public veltrane::test::ApplicationTest
 {
 protected:
     void SetUp() override
@@ -27,46 +23,15 @@ protected:
         display = juce::XWindowSystem::getInstance()->getDisplay();
         ASSERT_NE (display, nullptr);
 
-        app = std::make_unique<VeltraneApplication>();
-        app->initialise ({});
-        window = app->getMainWindow();
-        ASSERT_NE (window, nullptr);
-        panel = dynamic_cast<veltrane::GUI*> (window->getContentComponent());
-        ASSERT_NE (panel, nullptr);
+        ASSERT_NO_FATAL_FAILURE (ApplicationTest::SetUp());
         windowHandle = (::Window) (juce::pointer_sized_uint) window->getWindowHandle();
 
         dispatchFor (300);
     }
 
-    void TearDown() override
-    {
-        if (app != nullptr)
-            app->shutdown();
-
-        app.reset();
-    }
-
-    /** Runs the event loop until done() holds or the time is up; returns done(). */
-    template <typename Condition>
-    static bool dispatchUntil (Condition done, int milliseconds)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        while (!done() && juce::Time::getMillisecondCounter() < deadline)
-        {
-            while (juce::dispatchNextMessageOnSystemQueue (true))
-            {
-            }
-
-            juce::Thread::sleep (2);
-        }
-
-        return done();
-    }
-
     static void dispatchFor (int milliseconds)
     {
-        dispatchUntil ([] { return false; }, milliseconds);
+        veltrane::test::dispatchUntil ([] { return false; }, milliseconds);
     }
 
     /** Has the server deliver the events to the framework's connection, then
@@ -114,11 +79,7 @@ protected:
         dispatchFor (200);
     }
 
-    veltrane::test::ScopedStandaloneProcess standalone;
     ::Display* display = nullptr;
-    std::unique_ptr<VeltraneApplication> app;
-    VeltraneApplication::MainWindow* window = nullptr;
-    veltrane::GUI* panel = nullptr;
     ::Window windowHandle = 0;
     int stranded = 0;
 };
@@ -139,6 +100,6 @@ TEST_F (EventQueueTest, AClickAlreadyReadFromTheServerIsHandledWithoutFurtherInp
     strand ({buttonEvent (ButtonPress, centre), buttonEvent (ButtonRelease, centre)});
     ASSERT_GE (stranded, 2) << "the click did not end up in the client library's queue";
 
-    EXPECT_TRUE (dispatchUntil ([link] { return link->getButtonText() == "DOWNLOAD"; }, 5000))
+    EXPECT_TRUE (veltrane::test::dispatchUntil ([link] { return link->getButtonText() == "DOWNLOAD"; }, 5000))
         << "the click was not handled";
 }

@@ -1,11 +1,8 @@
-#include "GUI.h"
-#include "Main.h"
-#include "PanelFixture.h"
+#include "ApplicationFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 
 using veltrane::VeltraneApplication;
 
@@ -50,30 +47,9 @@ juce::Rectangle<int> centredOnMainDisplay (int width, int height)
     return {area.getCentreX() - width / 2, area.getCentreY() - height / 2, width, height};
 }
 
-/** The application as the framework's start would have it, initialised. */
-class WindowTest : public ::testing::Test
+class WindowTest : public veltrane::test::ApplicationTest
 {
 protected:
-    void SetUp() override { start ({}); }
-
-    void TearDown() override
-    {
-        if (app != nullptr)
-            app->shutdown();
-
-        app.reset();
-    }
-
-    void start (const juce::String& commandLine)
-    {
-        app = std::make_unique<VeltraneApplication>();
-        app->initialise (commandLine);
-        window = app->getMainWindow();
-        ASSERT_NE (window, nullptr);
-        panel = dynamic_cast<veltrane::GUI*> (window->getContentComponent());
-        ASSERT_NE (panel, nullptr);
-    }
-
     void expectOpeningState()
     {
         EXPECT_EQ (window->getName(), "Veltrane");
@@ -95,11 +71,6 @@ protected:
 
         return count;
     }
-
-    veltrane::test::ScopedStandaloneProcess standalone;
-    std::unique_ptr<VeltraneApplication> app;
-    VeltraneApplication::MainWindow* window = nullptr;
-    veltrane::GUI* panel = nullptr;
 };
 } // namespace
 
@@ -212,10 +183,7 @@ TEST_F (WindowTest, InitialisingAgainReplacesTheWindow)
     EXPECT_EQ (oldWindow.getComponent(), nullptr);
     EXPECT_EQ (oldPanel.getComponent(), nullptr);
 
-    window = app->getMainWindow();
-    ASSERT_NE (window, nullptr);
-    panel = dynamic_cast<veltrane::GUI*> (window->getContentComponent());
-    ASSERT_NE (panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE (findWindowAndPanel());
     expectOpeningState();
 }
 
@@ -386,19 +354,14 @@ NormalHints readNormalHints (void* windowHandle)
 /** Lets the event loop run until the hints are as wanted or a generous deadline has passed. */
 NormalHints hintsOnceSettled (void* windowHandle, const NormalHints& wanted)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
     auto hints = readNormalHints (windowHandle);
-
-    while (!(hints == wanted) && juce::Time::getMillisecondCounter() < deadline)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+    veltrane::test::dispatchUntil (
+        [&]
         {
-        }
-
-        juce::Thread::sleep (2);
-        hints = readNormalHints (windowHandle);
-    }
-
+            hints = readNormalHints (windowHandle);
+            return hints == wanted;
+        },
+        10000);
     return hints;
 }
 } // namespace
