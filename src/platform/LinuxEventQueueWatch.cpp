@@ -29,7 +29,6 @@ LinuxEventQueueWatch::LinuxEventQueueWatch (juce::Component& window)
     XSetWindowAttributes attributes{};
     wakeWindow = XCreateWindow (display, DefaultRootWindow (display), -1, -1, 1, 1, 0, CopyFromParent,
                                 InputOnly, nullptr /* the parent's visual */, 0, &attributes);
-    wakeType = XInternAtom (display, "_VELTRANE_WAKE", False);
 }
 
 LinuxEventQueueWatch::~LinuxEventQueueWatch()
@@ -60,7 +59,7 @@ void LinuxEventQueueWatch::wakeReaderIfEventsWait()
     XEvent wake{};
     wake.xclient.type = ClientMessage;
     wake.xclient.window = wakeWindow;
-    wake.xclient.message_type = wakeType;
+    wake.xclient.message_type = None; // no meaning: only its arrival counts
     wake.xclient.format = 32;
 
     // With an empty mask the server hands the event to the window's creator: the framework.

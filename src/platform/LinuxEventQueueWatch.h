@@ -25,7 +25,6 @@ private:
     void wakeReaderIfEventsWait();
 
     unsigned long wakeWindow = 0;
-    unsigned long wakeType = 0;
     juce::VBlankAttachment frames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxEventQueueWatch)
