@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #if JUCE_LINUX
+#include "CommandLine.h"
 #include "platform/LinuxSizeHints.h"
 
 #include <cstdio>
@@ -9,6 +10,10 @@ JUCE_CREATE_APPLICATION_DEFINE (veltrane::VeltraneApplication)
 
 int main (int argc, char* argv[])
 {
+    // Answered first: asking for help or the version needs no display.
+    if (const auto reply = veltrane::CommandLine::replyFor (argc, argv))
+        return veltrane::CommandLine::print (*reply, stdout, stderr);
+
     // Without an X server the framework would crash on its first window.
     const auto problem = veltrane::LinuxSizeHints::describeMissingDisplay();
 
