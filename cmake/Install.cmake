@@ -37,10 +37,10 @@ if(UNIX AND NOT APPLE)
             DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
             RENAME "${VELTRANE_APP_ID}.png")
     endforeach()
-    # Where Debian keeps a package's licence.
-    install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/veltrane"
-        RENAME copyright)
+    # Where Debian keeps a package's licences, in its machine-readable form.
+    install(FILES "${PROJECT_SOURCE_DIR}/packaging/linux/copyright"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/veltrane")
+    include("${CMAKE_CURRENT_LIST_DIR}/LinuxDocumentation.cmake")
 endif()
 
 set(CPACK_PACKAGE_NAME "veltrane")
@@ -48,11 +48,12 @@ set(CPACK_PACKAGE_VENDOR "Brannoch")
 set(CPACK_PACKAGE_CONTACT "Brannoch <brannoch@users.noreply.github.com>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${VELTRANE_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download links to the offline installers of the Doved IPP library")
+# Debian wants the lines of the description within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Veltrane shows one window with three platform columns (Windows, Macintosh, Linux) of ten
-releases each. Pressing Generate in a row arms its link with the address of that
-release's offline installer; clicking the link hands the address to the default
-web browser, which downloads it.")
+    "Veltrane shows one window with three platform columns (Windows, Macintosh,
+Linux) of ten releases each. Pressing Generate in a row arms its link with
+the address of that release's offline installer; clicking the link hands
+the address to the default web browser, which downloads it.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 

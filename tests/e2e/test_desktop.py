@@ -66,6 +66,8 @@ class InstalledTree:
             f"share/applications/{APP_ID}.desktop",
             f"share/metainfo/{APP_ID}.metainfo.xml",
             "share/doc/veltrane/copyright",
+            "share/doc/veltrane/changelog.gz",
+            "share/man/man1/veltrane.1.gz",
         ] + [f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES]
         missing = [p for p in expected if not os.path.isfile(os.path.join(prefix, p))]
         self.assertEqual(missing, [])
@@ -153,7 +155,7 @@ class InstallTests(InstalledTree, AppTestCase):
                        for p in glob.glob(os.path.join(self.prefix, "**"), recursive=True)
                        if os.path.isfile(p))
         # Nothing else: no tests, tools or headers.
-        self.assertEqual(len(found), 4 + len(ICON_SIZES), found)
+        self.assertEqual(len(found), 6 + len(ICON_SIZES), found)
 
     def test_desktop_entry_validates_and_starts_the_installed_program(self):
         entry = self.check_desktop_entry(self.prefix)
