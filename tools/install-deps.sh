@@ -1,14 +1,16 @@
 #!/bin/sh
-# Installs the Debian packages this project needs, and only those missing.
+# Installs the Debian packages a make target needs, and only those missing:
+#   install-deps.sh [run|test|package|screenshot|format]   (default: run)
+# Each list adds to `run`; `test` includes `package`, whose package the tests build.
 # Runs as root, or through sudo when it is available.
 set -eu
 
-PACKAGES="
+# `make run`: build the program and run it.
+RUN_PACKAGES="
 build-essential
 cmake
 ninja-build
 pkg-config
-git
 juce-modules-source
 libx11-dev
 libxext-dev
@@ -17,25 +19,63 @@ libxinerama-dev
 libxcursor-dev
 libfreetype-dev
 libfontconfig1-dev
+fonts-dejavu-core
+fonts-liberation
+"
+
+# `make package`: dpkg-shlibdeps finds the package's Depends, file finds what it reads.
+PACKAGE_PACKAGES="
+dpkg-dev
+file
+"
+
+# `make test`: GoogleTest, an X server and a window manager, the tools that drive
+# the program, and the checkers of what it installs.
+TEST_PACKAGES="
+$PACKAGE_PACKAGES
 libgtest-dev
 libgmock-dev
-libbenchmark-dev
 xvfb
 openbox
 xdotool
 wmctrl
 x11-utils
 x11-apps
-imagemagick
-fonts-dejavu-core
-fonts-liberation
 fonts-dejavu-extra
 python3
 valgrind
 desktop-file-utils
 appstream
-dpkg-dev
+lintian
+groff-base
+mandoc
 "
+
+# `make screenshot`: the window under its own X server, captured with ImageMagick.
+SCREENSHOT_PACKAGES="
+xvfb
+openbox
+xdotool
+x11-utils
+imagemagick
+"
+
+# `make format`
+FORMAT_PACKAGES="
+clang-format
+"
+
+case "${1:-run}" in
+    run) PACKAGES=$RUN_PACKAGES ;;
+    test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
+    package) PACKAGES="$RUN_PACKAGES $PACKAGE_PACKAGES" ;;
+    screenshot) PACKAGES="$RUN_PACKAGES $SCREENSHOT_PACKAGES" ;;
+    format) PACKAGES=$FORMAT_PACKAGES ;;
+    *)
+        echo "usage: install-deps.sh [run|test|package|screenshot|format]" >&2
+        exit 2
+        ;;
+esac
 
 missing=""
 for pkg in $PACKAGES; do
