@@ -48,6 +48,7 @@ desktop-file-utils
 appstream
 lintian
 groff-base
+man-db
 mandoc
 "
 

@@ -77,9 +77,8 @@ def read_man_page(path):
 def render_man_page(path):
     """The page as man shows it in an 80-column terminal, without formatting."""
     env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
-    result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "--nh", "--nj", "-l", path], env=env, capture_output=True,
-                            text=True, timeout=60)
-    return result
+    return subprocess.run(["man", "--warnings", "-E", "UTF-8", "--nh", "--nj", "-l", path], env=env,
+                          capture_output=True, text=True, timeout=60)
 
 
 def gzip_header(path):
