@@ -95,7 +95,8 @@ class WindowTests(AppTestCase):
         self.assertEndsCleanly(app)
 
     def test_command_line_arguments_change_nothing(self):
-        app = self.launch(args=("--help", "-v", "document.txt", "https://example.com/"))
+        # --help and --version count only as the first argument.
+        app = self.launch(args=("-v", "document.txt", "--help", "https://example.com/"))
         self.assertEqual(app.content_size(), (800, 620))
         app.click_bounds(INFO_LINKS[1][1])
         self.assertEqual(app.wait_opened(1), [INFO_LINKS[1][2]])
