@@ -30,7 +30,7 @@ file
 "
 
 # `make test`: GoogleTest, an X server and a window manager, the tools that drive
-# the program, and the checkers of what it installs.
+# the program (ImageMagick reads its pixels back), and the checkers of what it installs.
 TEST_PACKAGES="
 $PACKAGE_PACKAGES
 libgtest-dev
@@ -46,6 +46,7 @@ python3
 valgrind
 desktop-file-utils
 appstream
+imagemagick
 lintian
 groff-base
 man-db
@@ -103,4 +104,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing
+$SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends $missing
