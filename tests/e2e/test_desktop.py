@@ -388,7 +388,8 @@ class KeyboardTests(AppTestCase):
         app.click_bounds(generate_button_bounds(30))  # arms link30 and focuses btn30
         # Back to link29, not armed, then forward to link30: only the armed one opens.
         self.keys("shift+Tab", "Return", "Tab", "Tab", "Return")
-        self.assertEqual(app.wait_opened(1), [DOWNLOAD_HOST + INSTALLER_PATHS[29]])
+        armed = DOWNLOAD_HOST + INSTALLER_PATHS[29]
+        self.assertEqual(app.wait_all_opened(armed), [armed])
 
 
 if __name__ == "__main__":
