@@ -16,17 +16,23 @@ set(VELTRANE_LINUX_SITE_HOST "https://www.linux.org"
 set(VELTRANE_AUTHOR_PAGE_ADDRESS "https://github.com/brannoch"
     CACHE STRING "Whole address of the author's page")
 
+# Every bad setting is named at once, so one configure shows them all.
+set(setting_problems "")
 foreach(setting IN ITEMS VELTRANE_DOWNLOAD_HOST VELTRANE_PRODUCT_SITE_HOST VELTRANE_WINDOWS_SITE_HOST
                          VELTRANE_MACINTOSH_SITE_HOST VELTRANE_LINUX_SITE_HOST)
     veltrane_check_setting(${setting} host "${${setting}}" problem)
     if(problem)
-        message(FATAL_ERROR "${problem}")
+        string(APPEND setting_problems "\n${problem}")
     endif()
 endforeach()
 
 veltrane_check_setting(VELTRANE_AUTHOR_PAGE_ADDRESS address "${VELTRANE_AUTHOR_PAGE_ADDRESS}" problem)
 if(problem)
-    message(FATAL_ERROR "${problem}")
+    string(APPEND setting_problems "\n${problem}")
+endif()
+
+if(setting_problems)
+    message(FATAL_ERROR "Bad build-time settings:${setting_problems}")
 endif()
 
 configure_file("${CMAKE_CURRENT_LIST_DIR}/VeltraneSettings.h.in"
