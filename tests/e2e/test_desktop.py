@@ -351,9 +351,17 @@ class KeyboardTests(AppTestCase):
     def keys(self, *names):
         run("xdotool", "key", "--delay", "30", *names)
 
+    @staticmethod
+    def wait_for_focus(app):
+        """Keys reach the window that holds the input focus, which the window
+        manager hands over a moment after the click."""
+        wait_for(lambda: run("xdotool", "getwindowfocus", check=False).stdout.strip() == app.window,
+                 what="the input focus on the window")
+
     def test_tab_and_return_walk_the_panel_in_reading_order(self):
         app = self.launch()
         app.click(*self.EMPTY_SPOT)
+        self.wait_for_focus(app)
 
         # (keys, the address that the last Return opens); each step starts where the last ended.
         steps = [
@@ -380,12 +388,14 @@ class KeyboardTests(AppTestCase):
     def test_after_a_click_on_generate_tab_and_return_open_its_link(self):
         app = self.launch()
         app.click_bounds(generate_button_bounds(21))
+        self.wait_for_focus(app)
         self.keys("Tab", "Return")
         self.assertEqual(app.wait_opened(1), [DOWNLOAD_HOST + INSTALLER_PATHS[20]])
 
     def test_return_on_an_unarmed_link_opens_nothing(self):
         app = self.launch()
         app.click_bounds(generate_button_bounds(30))  # arms link30 and focuses btn30
+        self.wait_for_focus(app)
         # Back to link29, not armed, then forward to link30: only the armed one opens.
         self.keys("shift+Tab", "Return", "Tab", "Tab", "Return")
         armed = DOWNLOAD_HOST + INSTALLER_PATHS[29]
