@@ -2,6 +2,7 @@
 // its bands, cells, lines and shades, its captions against the links that lie
 // over them, and its regeneration by tools/ArtworkGenerator.cpp.
 
+#include "GeneratorRun.h"
 #include "GUI.h"
 
 #include <gtest/gtest.h>
@@ -573,17 +574,11 @@ TEST (ArtworkCaptions, TheLinksOverTheCaptionsAreThoseOfThePanel)
 // picture with the committed one in the source tree.
 TEST (ArtworkRegeneration, TheGeneratorRedrawsTheCommittedPicture)
 {
-    juce::TemporaryFile output (".png");
-    const juce::File generator (VELTRANE_ARTWORK_GENERATOR);
-    ASSERT_TRUE (generator.existsAsFile()) << generator.getFullPathName();
+    VELTRANE_SKIP_UNLESS_GENERATOR_FONTS_MATCH();
 
-    juce::ChildProcess process;
-    ASSERT_TRUE (
-        process.start (juce::StringArray{generator.getFullPathName(), output.getFile().getFullPathName()},
-                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto messages = process.readAllProcessOutput();
-    ASSERT_TRUE (process.waitForProcessToFinish (60000));
-    ASSERT_EQ (0u, process.getExitCode()) << messages;
+    juce::TemporaryFile output (".png");
+    const auto run = veltrane::test::runGenerator ({output.getFile().getFullPathName()});
+    ASSERT_EQ (0u, run.exitCode) << run.output;
 
     juce::MemoryBlock fresh, committed;
     ASSERT_TRUE (output.getFile().loadFileAsData (fresh));
