@@ -379,7 +379,9 @@ TEST (ArtworkGeometry, EveryFlatAreaHasItsColour)
 TEST (ArtworkGeometry, PointSamplesFromTheTables)
 {
     // One pixel of each band, cell and line, written out as the layout tables
-    // give them, independently of the region list above.
+    // give them, independently of the region list above. Where a flat region
+    // holds the point, the region's colour must agree (the region is checked
+    // whole against the picture); elsewhere the picture itself.
     struct Sample
     {
         int x, y;
@@ -402,8 +404,31 @@ TEST (ArtworkGeometry, PointSamplesFromTheTables)
         {150, 586, 0x8a8885}, {400, 586, 0x464340}, {700, 586, 0x8a8885}, {0, 587, 0x01243d},
         {799, 618, 0x01243d},
     };
+    const auto regions = flatRegions();
+    int inRegions = 0;
+
     for (const auto& s : samples)
-        EXPECT_EQ (hex (s.rgb), hex (rgbAt (artwork(), s.x, s.y))) << "at (" << s.x << ", " << s.y << ")";
+    {
+        const Region* holder = nullptr;
+        for (const auto& region : regions)
+        {
+            bool excepted = false;
+            for (const auto& b : region.except)
+                excepted = excepted || b.contains (s.x, s.y);
+            if (region.area.contains (s.x, s.y) && !excepted)
+                holder = &region;
+        }
+
+        if (holder != nullptr)
+            ++inRegions;
+
+        const auto actual = holder != nullptr ? holder->colour : rgbAt (artwork(), s.x, s.y);
+        EXPECT_EQ (hex (s.rgb), hex (actual))
+            << "at (" << s.x << ", " << s.y << ")" << (holder != nullptr ? " in " : "")
+            << (holder != nullptr ? holder->what : "");
+    }
+
+    EXPECT_GT (inRegions, 0);
 }
 
 TEST (ArtworkGeometry, RowsAreOnAFortyPixelPitch)
