@@ -16,26 +16,33 @@ set(VELTRANE_LINUX_SITE_HOST "https://www.linux.org"
 set(VELTRANE_AUTHOR_PAGE_ADDRESS "https://github.com/brannoch"
     CACHE STRING "Whole address of the author's page")
 
-# A refused value stays in the cache like any other, so the message says how to
-# get back to a working configuration.
-function(veltrane_refuse_setting SETTING PROBLEM)
-    message(FATAL_ERROR "${PROBLEM}.\n"
-        "The value stays in this build folder until it is changed: give ${SETTING} a valid value "
-        "(make run CMAKE_ARGS=-D${SETTING}=...), or go back to the defaults with `make reset-settings` "
-        "(every setting) or `cmake -U ${SETTING} ${CMAKE_BINARY_DIR}` (this one).")
-endfunction()
-
+# Every bad setting is named at once, so one configure shows them all. A refused
+# value stays in the cache like any other, so the message says how to get back
+# to a working configuration.
+set(setting_problems "")
+set(refused_settings "")
 foreach(setting IN ITEMS VELTRANE_DOWNLOAD_HOST VELTRANE_PRODUCT_SITE_HOST VELTRANE_WINDOWS_SITE_HOST
                          VELTRANE_MACINTOSH_SITE_HOST VELTRANE_LINUX_SITE_HOST)
     veltrane_check_setting(${setting} host "${${setting}}" problem)
     if(problem)
-        veltrane_refuse_setting(${setting} "${problem}")
+        string(APPEND setting_problems "\n${problem}")
+        list(APPEND refused_settings ${setting})
     endif()
 endforeach()
 
 veltrane_check_setting(VELTRANE_AUTHOR_PAGE_ADDRESS address "${VELTRANE_AUTHOR_PAGE_ADDRESS}" problem)
 if(problem)
-    veltrane_refuse_setting(VELTRANE_AUTHOR_PAGE_ADDRESS "${problem}")
+    string(APPEND setting_problems "\n${problem}")
+    list(APPEND refused_settings VELTRANE_AUTHOR_PAGE_ADDRESS)
+endif()
+
+if(setting_problems)
+    list(TRANSFORM refused_settings PREPEND "-U " OUTPUT_VARIABLE unset_arguments)
+    list(JOIN unset_arguments " " unset_arguments)
+    message(FATAL_ERROR "Bad build-time settings:${setting_problems}\n"
+        "The values stay in this build folder until they are changed: give each a valid value "
+        "(make run CMAKE_ARGS=-DSETTING=...), or go back to the defaults with `make reset-settings` "
+        "(every setting) or `cmake ${unset_arguments} ${CMAKE_BINARY_DIR}` (these ones).")
 endif()
 
 configure_file("${CMAKE_CURRENT_LIST_DIR}/VeltraneSettings.h.in"

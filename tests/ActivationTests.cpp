@@ -14,20 +14,45 @@ class TranslatedActivationTest : public veltrane::test::TranslatedPanelTest
 };
 } // namespace
 
-TEST_F (ActivationTest, GenerateArmsOnlyItsOwnLink)
+TEST_F (ActivationTest, EachGenerateButtonArmsItsOwnLinkThroughEveryRoute)
 {
-    for (int n = 1; n <= 30; ++n)
+    // The routes a press reaches the panel by: the listener call itself, the
+    // button's own click, and a mouse click through the window's peer.
+    const std::pair<const char*, void (*) (veltrane::GUI&, juce::TextButton&)> routes[] = {
+        {"buttonClicked", [] (veltrane::GUI& p, juce::TextButton& b) { p.buttonClicked (&b); }},
+        {"triggerClick",
+         [] (veltrane::GUI&, juce::TextButton& b)
+         {
+             b.triggerClick();
+             veltrane::test::runPendingMessages();
+         }},
+        {"mouse", [] (veltrane::GUI&, juce::TextButton& b) { veltrane::test::clickWithMouse (b); }},
+    };
+
+    for (const auto& [route, press] : routes)
     {
-        SCOPED_TRACE ("btn" + std::to_string (n));
+        SCOPED_TRACE (route);
         buildPanel();
+        panel->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        panel->setVisible (true);
 
-        panel->buttonClicked (&button (n));
+        // Links armed before stay armed; the others stay as they were.
+        for (int n = 1; n <= 30; ++n)
+        {
+            SCOPED_TRACE ("btn" + std::to_string (n));
+            press (*panel, button (n));
 
-        EXPECT_EQ (linkStates(), expectedStates ({n}));
-        EXPECT_EQ (button (n).getButtonText(), "Generate");
-        EXPECT_FALSE (button (n).getToggleState());
-        EXPECT_TRUE (button (n).isEnabled());
-        EXPECT_TRUE (button (n).isVisible());
+            std::vector<LinkState> expected;
+            for (int i = 1; i <= 30; ++i)
+                expected.push_back (i <= n ? LinkState{"DOWNLOAD", InstallerCatalogue::installerAddress (i)}
+                                           : LinkState{veltrane::test::releaseLabelOf (i), {}});
+            ASSERT_EQ (linkStates(), expected);
+
+            EXPECT_EQ (button (n).getButtonText(), "Generate");
+            EXPECT_FALSE (button (n).getToggleState());
+            EXPECT_TRUE (button (n).isEnabled());
+            EXPECT_TRUE (button (n).isVisible());
+        }
     }
 }
 
@@ -117,24 +142,6 @@ TEST_F (ActivationTest, OtherButtonsChangeNoLink)
     }
 }
 
-TEST_F (ActivationTest, ClickingEachGenerateButtonArmsItsLink)
-{
-    for (int n = 1; n <= 30; ++n)
-    {
-        button (n).triggerClick();
-        veltrane::test::runPendingMessages();
-
-        std::vector<LinkState> expected;
-
-        for (int armed = 1; armed <= 30; ++armed)
-            expected.push_back (armed <= n
-                                    ? LinkState{"DOWNLOAD", InstallerCatalogue::installerAddress (armed)}
-                                    : LinkState{veltrane::test::releaseLabelOf (armed), {}});
-
-        ASSERT_EQ (linkStates(), expected) << "after clicking btn" << n;
-    }
-}
-
 TEST_F (ActivationTest, ClickingTheLinksArmsNothing)
 {
     const auto before = linkStates();
@@ -151,16 +158,6 @@ TEST_F (ActivationTest, ClickingTheLinksArmsNothing)
 
     veltrane::test::runPendingMessages();
     EXPECT_EQ (linkStates(), before);
-}
-
-TEST_F (ActivationTest, AMouseClickOnGenerateArmsTheLink)
-{
-    panel->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    panel->setVisible (true);
-
-    veltrane::test::clickWithMouse (button (16));
-
-    EXPECT_EQ (linkStates(), expectedStates ({16}));
 }
 
 TEST_F (TranslatedActivationTest, ArmedLinksShowDownloadUntranslated)

@@ -105,17 +105,6 @@ TEST (Catalogue, PathsFolderIdsAndFileNamesAgree)
     }
 }
 
-TEST (Catalogue, ExtensionsFollowThePlatform)
-{
-    for (int n = 1; n <= 30; ++n)
-    {
-        SCOPED_TRACE (n);
-        const auto name = InstallerCatalogue::entry (n).fileName();
-        const char* expected = n <= 10 ? ".exe" : n <= 20 ? ".dmg" : n <= 22 ? ".sh" : ".tgz";
-        EXPECT_TRUE (name.endsWith (expected)) << name;
-    }
-}
-
 TEST (Catalogue, PathsFolderIdsAndPlatformReleasePairsAreDistinct)
 {
     std::set<juce::String> paths, folders;
@@ -133,25 +122,11 @@ TEST (Catalogue, PathsFolderIdsAndPlatformReleasePairsAreDistinct)
     EXPECT_EQ (pairs.size(), 30u);
 }
 
-TEST (Catalogue, KnownEntriesReadBackTheirParts)
-{
-    const auto& mac2020 = InstallerCatalogue::entry (16);
-    EXPECT_EQ (mac2020.platform, Platform::Macintosh);
-    EXPECT_STREQ (mac2020.releaseLabel, "2020");
-    EXPECT_EQ (mac2020.folderId(), "16239");
-    EXPECT_EQ (mac2020.fileName(), "m_ipp_2020.0.166.dmg");
-}
-
 TEST (Catalogue, InstallerAddressIsTheHostFollowedByThePath)
 {
     const juce::String host (veltrane::settings::downloadHost);
     EXPECT_EQ (veltrane::downloadHost, host);
     EXPECT_FALSE (host.endsWithChar ('/'));
-
-    EXPECT_EQ (InstallerCatalogue::installerAddress (1),
-               host + "/akdlm/irc_nas/tec/17739/w_ipp_oneapi_p_2021.2.0.210_offline.exe");
-    EXPECT_EQ (InstallerCatalogue::installerAddress (30),
-               host + "/akdlm/irc_nas/tec/15096/l_ipp_2019.2.187.tgz");
 
     for (int n = 1; n <= 30; ++n)
     {

@@ -1,9 +1,13 @@
 // The application icons in resources/icons: what they look like, and that the
 // artwork generator draws exactly the committed files.
 
+#include "GeneratorRun.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+using veltrane::test::runGenerator;
 
 namespace
 {
@@ -31,29 +35,6 @@ juce::Image decodePng (const juce::File& file)
     if (!in.openedOk())
         return {};
     return juce::PNGImageFormat().decodeImage (in);
-}
-
-struct GeneratorRun
-{
-    juce::uint32 exitCode = 0;
-    juce::String output;
-};
-
-GeneratorRun runGenerator (const juce::StringArray& arguments)
-{
-    juce::StringArray command{juce::File (VELTRANE_ARTWORK_GENERATOR).getFullPathName()};
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {255, "cannot start " + command[0]};
-
-    GeneratorRun run;
-    run.output = process.readAllProcessOutput();
-    if (!process.waitForProcessToFinish (60000))
-        return {255, "the generator did not finish"};
-    run.exitCode = process.getExitCode();
-    return run;
 }
 
 /** A fresh directory, removed with its contents at the end of the scope. */
@@ -129,6 +110,8 @@ TEST (Icons, TheMarkShowsItsWordFromMediumSizesOn)
 //==============================================================================
 TEST (IconRegeneration, TheGeneratorRedrawsTheCommittedIcons)
 {
+    VELTRANE_SKIP_UNLESS_GENERATOR_FONTS_MATCH();
+
     const ScopedTemporaryDirectory temporary;
     const auto& dir = temporary.directory;
     ASSERT_TRUE (dir.isDirectory());

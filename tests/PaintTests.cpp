@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using veltrane::GUI;
@@ -148,14 +150,11 @@ void expectArtworkUncoveredAndFillBeyond (int w, int h)
 } // namespace
 
 //==============================================================================
-TEST (Painting, AtTheOpeningSizeTheArtworkShowsUnchangedAndRow619IsFill)
+TEST (Painting, AtTheOpeningAndLargestSizesTheArtworkShowsUnchangedAndTheStripsBeyondAreFill)
 {
-    expectArtworkUncoveredAndFillBeyond (800, 620);
-}
-
-TEST (Painting, AtTheLargestSizeTheStripsBeyondTheArtworkAreFill)
-{
-    expectArtworkUncoveredAndFillBeyond (810, 650);
+    // The opening size leaves row 619 beyond the artwork; the largest adds both strips.
+    for (auto [w, h] : {std::pair{800, 620}, std::pair{810, 650}})
+        expectArtworkUncoveredAndFillBeyond (w, h);
 }
 
 TEST (Painting, TheWidgetsPaintOverTheArtwork)
@@ -319,14 +318,18 @@ void expectFillAndWidgetsOnly (const void* data, size_t size)
 }
 } // namespace
 
-TEST (Painting, ArtworkThatCannotBeDecodedLeavesTheFillAndTheWidgets)
+TEST (Painting, ArtworkThatCannotBeDecodedOrIsEmptyLeavesTheFillAndTheWidgets)
 {
     static const char notAPicture[] = "these bytes are no picture at all, in no format the framework knows";
-    expectFillAndWidgetsOnly (notAPicture, sizeof (notAPicture));
-}
-
-TEST (Painting, NoArtworkBytesAtAllLeaveTheFillAndTheWidgets)
-{
     static const juce::uint8 nothing[1] = {0};
-    expectFillAndWidgetsOnly (nothing, 0);
+    const std::tuple<const char*, const void*, size_t> inputs[] = {
+        {"undecodable bytes", notAPicture, sizeof (notAPicture)},
+        {"no bytes at all", nothing, 0},
+    };
+
+    for (const auto& [what, data, size] : inputs)
+    {
+        SCOPED_TRACE (what);
+        expectFillAndWidgetsOnly (data, size);
+    }
 }

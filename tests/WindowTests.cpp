@@ -224,11 +224,39 @@ TEST_F (WindowTest, AnotherInstanceStartingChangesNothing)
     EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
 }
 
-TEST_F (WindowTest, CloseButtonStopsTheEventLoopAndLeavesTheWindow)
+namespace
+{
+/** The two ways a quit request reaches the application from its window. Each
+    stops the event loop, so each runs as a test of its own. */
+struct QuitRoute
+{
+    const char* name;
+    void (*request) (VeltraneApplication&, VeltraneApplication::MainWindow&);
+};
+
+const QuitRoute quitRoutes[] = {
+    {"CloseButton",
+     [] (VeltraneApplication&, VeltraneApplication::MainWindow& w) { w.closeButtonPressed(); }},
+    {"SystemQuitRequest",
+     [] (VeltraneApplication& a, VeltraneApplication::MainWindow&) { a.systemRequestedQuit(); }},
+};
+
+void PrintTo (const QuitRoute& route, std::ostream* os)
+{
+    *os << route.name;
+}
+
+class WindowQuitTest : public WindowTest, public ::testing::WithParamInterface<QuitRoute>
+{
+};
+} // namespace
+
+TEST_P (WindowQuitTest, StopsTheEventLoopAndLeavesTheWindowAsItWas)
 {
     juce::Component::SafePointer<juce::Component> windowWatch (window), panelWatch (panel);
+    const auto bounds = window->getBounds();
 
-    window->closeButtonPressed();
+    GetParam().request (*app, *window);
 
     ASSERT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
     EXPECT_TRUE (eventLoopStopsByItself());
@@ -236,23 +264,14 @@ TEST_F (WindowTest, CloseButtonStopsTheEventLoopAndLeavesTheWindow)
     EXPECT_EQ (windowWatch.getComponent(), window);
     EXPECT_EQ (panelWatch.getComponent(), panel);
     EXPECT_EQ (app->getMainWindow(), window);
+    EXPECT_EQ (window->getBounds(), bounds);
     EXPECT_TRUE (window->isVisible());
     EXPECT_TRUE (window->isOnDesktop());
 }
 
-TEST_F (WindowTest, SystemQuitRequestStopsTheEventLoopAndLeavesTheWindow)
-{
-    const auto bounds = window->getBounds();
-
-    app->systemRequestedQuit();
-
-    ASSERT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
-    EXPECT_TRUE (eventLoopStopsByItself());
-
-    EXPECT_EQ (app->getMainWindow(), window);
-    EXPECT_EQ (window->getBounds(), bounds);
-    EXPECT_TRUE (window->isVisible());
-}
+INSTANTIATE_TEST_SUITE_P (Routes, WindowQuitTest, ::testing::ValuesIn (quitRoutes),
+                          [] (const ::testing::TestParamInfo<QuitRoute>& route)
+                          { return std::string (route.param.name); });
 
 TEST_F (WindowTest, ShutdownDeletesWindowAndPanelOnce)
 {

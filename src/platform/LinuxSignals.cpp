@@ -78,7 +78,6 @@ LinuxSignals::~LinuxSignals()
 void LinuxSignals::drainPipe()
 {
     bool quitRequested = false;
-    bool childEnded = false;
     unsigned char buffer[64];
 
     for (;;)
@@ -89,16 +88,13 @@ void LinuxSignals::drainPipe()
             break;
 
         for (ssize_t i = 0; i < bytesRead; ++i)
-        {
-            if (buffer[i] == SIGCHLD)
-                childEnded = true;
-            else
+            if (buffer[i] != SIGCHLD)
                 quitRequested = true;
-        }
     }
 
-    if (childEnded)
-        reapChildren();
+    // A full pipe drops the notes of later signals, a SIGCHLD's among them, so
+    // every wake-up reaps.
+    reapChildren();
 
     if (quitRequested && onQuitRequest != nullptr)
         onQuitRequest();

@@ -275,6 +275,21 @@ class App:
                  what=f"{count} browser launches (have {len(self.opened())})")
         return self.opened()
 
+    def browsers_running(self):
+        """Children that have not ended yet: the browsers' shells."""
+        return [pid for pid, state in children_of(self.process.pid) if state != "Z"]
+
+    def wait_all_opened(self, marker, timeout=10):
+        """The whole log, once `marker` is in it and every browser started so far
+        has ended. Clicks are handled in order, so what an earlier click started
+        was started before the marker's browser, but browsers run side by side
+        and may note their addresses after it."""
+        wait_for(lambda: marker in self.opened(), timeout=timeout,
+                 what=lambda: f"{marker} to open (have {self.opened()})")
+        wait_for(lambda: not self.browsers_running(), timeout=timeout,
+                 what=lambda: f"every browser to end (running {self.browsers_running()})")
+        return self.opened()
+
     def click_to_open(self, bounds):
         """Clicks and waits for the browser that the click starts; its address.
         Browsers started together run side by side and may note their addresses

@@ -26,10 +26,10 @@ class ActivationTests(AppTestCase):
             app.click_bounds(release_link_bounds(n))
         app.click_bounds(release_link_bounds(16))
         app.click_bounds(release_link_bounds(16))
-        opened = app.wait_opened(2)
-        # The marker click flushes anything the unarmed links might still open.
+        app.wait_opened(2)
+        # The marker click comes after anything the unarmed links might open.
         app.click_bounds(INFO_LINKS[5][1])
-        opened = app.wait_opened(3)
+        opened = app.wait_all_opened(INFO_LINKS[5][2])
         expected = DOWNLOAD_HOST + INSTALLER_PATHS[15]
         self.assertEqual(opened, [expected, expected, INFO_LINKS[5][2]])
 

@@ -10,7 +10,7 @@ import glob
 import os
 import re
 import struct
-import time
+import subprocess
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -314,15 +314,20 @@ class PackageTests(InstalledTree, AppTestCase):
         app = self.launch(binary=os.path.join(self.prefix, "bin/veltrane"))
         app.click_bounds(generate_button_bounds(1))  # draw text and handle a click first
 
-        # The framework opens every font file once while it builds its font list;
-        # what counts is what stays mapped once that scan is over.
-        def settled():
-            first = set(mapped_files(app.pid))
-            time.sleep(0.3)
-            second = set(mapped_files(app.pid))
-            return sorted(first & second) if first == second else None
+        # The framework opens every font file once while it builds its font list,
+        # before it draws any text; what counts is what stays mapped after that.
+        # Drawn text shows the scan is over: the white caption on the blue button.
+        def caption_drawn():
+            x, y, w, h = generate_button_bounds(1)
+            data = subprocess.run(["import", "-window", app.window, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8",
+                                   "rgb:-"], capture_output=True, timeout=30).stdout
+            pixels = [data[i:i + 3] for i in range(0, len(data) - 2, 3)]
+            blue = sum(1 for r, g, b in pixels if b >= 200 and r < 120)
+            light = sum(1 for p in pixels if min(p) >= 200)
+            return blue >= w * h // 3 and light >= 20
 
-        mapped = wait_for(settled, timeout=20, what="the program's mappings to settle")
+        wait_for(caption_drawn, timeout=30, what="the Generate caption to be drawn")
+        mapped = mapped_files(app.pid)
         files = [f for f in mapped if not f.startswith(self.root) and os.path.isfile(f)]
         libraries = [f for f in files if ".so" in os.path.basename(f)]
         fonts = [f for f in files if f.endswith((".ttf", ".otf", ".pfb"))]
@@ -353,9 +358,17 @@ class KeyboardTests(AppTestCase):
     def keys(self, *names):
         run("xdotool", "key", "--delay", "30", *names)
 
+    @staticmethod
+    def wait_for_focus(app):
+        """Keys reach the window that holds the input focus, which the window
+        manager hands over a moment after the click."""
+        wait_for(lambda: run("xdotool", "getwindowfocus", check=False).stdout.strip() == app.window,
+                 what="the input focus on the window")
+
     def test_tab_and_return_walk_the_panel_in_reading_order(self):
         app = self.launch()
         app.click(*self.EMPTY_SPOT)
+        self.wait_for_focus(app)
 
         # (keys, the address that the last Return opens); each step starts where the last ended.
         steps = [
@@ -382,15 +395,18 @@ class KeyboardTests(AppTestCase):
     def test_after_a_click_on_generate_tab_and_return_open_its_link(self):
         app = self.launch()
         app.click_bounds(generate_button_bounds(21))
+        self.wait_for_focus(app)
         self.keys("Tab", "Return")
         self.assertEqual(app.wait_opened(1), [DOWNLOAD_HOST + INSTALLER_PATHS[20]])
 
     def test_return_on_an_unarmed_link_opens_nothing(self):
         app = self.launch()
         app.click_bounds(generate_button_bounds(30))  # arms link30 and focuses btn30
+        self.wait_for_focus(app)
         # Back to link29, not armed, then forward to link30: only the armed one opens.
         self.keys("shift+Tab", "Return", "Tab", "Tab", "Return")
-        self.assertEqual(app.wait_opened(1), [DOWNLOAD_HOST + INSTALLER_PATHS[29]])
+        armed = DOWNLOAD_HOST + INSTALLER_PATHS[29]
+        self.assertEqual(app.wait_all_opened(armed), [armed])
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@ import tempfile
 
 from harness import INFO_LINKS, AppTestCase, generate_button_bounds, release_link_bounds
 
-OUR_CODE = re.compile(r"veltrane::|/src/(GUI|Main|InstallerCatalogue|EntryPoint|platform/)")
+# Memcheck names source files by their base names: "main (EntryPoint.cpp:20)".
+OUR_CODE = re.compile(r"veltrane::|\((GUI|Main|InstallerCatalogue|EntryPoint|Linux[A-Za-z]+)\.(cpp|h):\d+\)")
 
 
 def definitely_lost_records(log):

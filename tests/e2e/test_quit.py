@@ -3,11 +3,8 @@
 import ctypes
 import os
 import signal
-import subprocess
 
 from harness import AppTestCase, run, wait_for
-
-SYS_TGKILL = 234  # x86_64
 
 
 def close_request(app):
@@ -30,6 +27,16 @@ QUIT_PATHS = [close_request, signal_path(signal.SIGTERM), signal_path(signal.SIG
               signal_path(signal.SIGINT), quit_key]
 
 
+def alive(pid):
+    """Running, not merely an unreaped zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2] != "Z"
+
+
 class QuitTests(AppTestCase):
     def test_each_quit_path_ends_with_status_zero(self):
         for path in QUIT_PATHS:
@@ -38,6 +45,41 @@ class QuitTests(AppTestCase):
                 path(app)
                 self.assertEndsCleanly(app)
 
+    def test_signal_to_any_thread_is_caught(self):
+        app = self.launch()
+        tasks = sorted(int(t) for t in os.listdir(f"/proc/{app.pid}/task"))
+        others = [t for t in tasks if t != app.pid]
+        self.assertTrue(others, "the framework runs no thread besides the main one")
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.tgkill.argtypes = (ctypes.c_int, ctypes.c_int, ctypes.c_int)
+        self.assertEqual(libc.tgkill(app.pid, others[-1], signal.SIGTERM), 0, os.strerror(ctypes.get_errno()))
+        self.assertEndsCleanly(app)
+
+    def test_quit_while_a_browser_is_still_running(self):
+        # A browser that outlives the program must neither hold up its exit nor end with it.
+        linger = 60
+        app = self.launch(env={"VELTRANE_BROWSER_LINGER": str(linger)})
+        pids_file = app.browser_log + ".pids"
+        self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in browser_pids() if alive(pid)])
+
+        def browser_pids():
+            try:
+                with open(pids_file) as f:
+                    return [int(line) for line in f.read().split()]
+            except FileNotFoundError:
+                return []
+
+        run("xdotool", "mousemove", "--window", app.window, "652", "16", "click", "1")
+        app.wait_opened(1)
+        (browser,) = wait_for(browser_pids, what="the browser's process id")
+        self.assertTrue(alive(browser))
+
+        app.send_signal(signal.SIGTERM)
+        self.assertEndsCleanly(app)
+        self.assertTrue(alive(browser), "the browser ended with the program, or before it exited")
+
+
+class RepeatedQuitTests(AppTestCase):
     def test_a_hundred_launches_closed_at_once_in_turn(self):
         for i in range(100):
             path = QUIT_PATHS[i % len(QUIT_PATHS)]
@@ -46,20 +88,3 @@ class QuitTests(AppTestCase):
                 path(app)
                 self.assertEndsCleanly(app)
                 app.cleanup()
-
-    def test_signal_to_any_thread_is_caught(self):
-        app = self.launch()
-        tasks = sorted(int(t) for t in os.listdir(f"/proc/{app.pid}/task"))
-        others = [t for t in tasks if t != app.pid]
-        self.assertTrue(others, "the framework runs no thread besides the main one")
-        libc = ctypes.CDLL(None, use_errno=True)
-        self.assertEqual(libc.syscall(SYS_TGKILL, app.pid, others[-1], signal.SIGTERM), 0)
-        self.assertEndsCleanly(app)
-
-    def test_quit_while_a_browser_is_still_running(self):
-        # A browser that outlives the program must neither block nor be killed by its exit.
-        app = self.launch(env={"VELTRANE_BROWSER_LINGER": "1"})
-        run("xdotool", "mousemove", "--window", app.window, "652", "16", "click", "1")
-        app.wait_opened(1)
-        app.send_signal(signal.SIGTERM)
-        self.assertEndsCleanly(app)

@@ -87,7 +87,7 @@ class WindowTests(AppTestCase):
         app.click_bounds(release_link_bounds(30))
         # A link that does open something marks the point where earlier clicks are done.
         app.click_bounds(INFO_LINKS[4][1])
-        self.assertEqual(app.wait_opened(1), [INFO_LINKS[4][2]])
+        self.assertEqual(app.wait_all_opened(INFO_LINKS[4][2]), [INFO_LINKS[4][2]])
 
     def test_close_request_ends_the_process_with_status_zero(self):
         app = self.launch()
