@@ -5,12 +5,15 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-sanitize screenshot format bench clean
+.PHONY: all deps deps-windows configure build run test test-sanitize screenshot format bench windows clean
 
 all: build
 
 deps:
 	@./tools/install-deps.sh
+
+deps-windows:
+	@./tools/install-deps.sh --windows
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
@@ -21,7 +24,7 @@ build: configure
 run: build
 	@$(BUILD_DIR)/veltrane
 
-test: build
+test: deps-windows build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
@@ -37,6 +40,11 @@ screenshot: build
 format:
 	@clang-format -i src/*.cpp src/*.h src/platform/*.cpp src/platform/*.h tests/*.cpp tests/*.h tools/*.cpp bench/*.cpp
 
+# The Windows program and its installer, cross-built with MinGW-w64 into
+# build-windows/ (veltrane.exe, Veltrane-VERSION-win64.exe and .zip).
+windows: deps deps-windows
+	@./tools/build-windows.sh build-windows $(JOBS) $(CMAKE_ARGS)
+
 # Benchmarks, in a build directory of their own; results in build-bench/results.
 bench: deps
 	@./bench/install-bench-deps.sh build-bench
@@ -46,4 +54,4 @@ bench: deps
 	@./bench/run-benchmarks.sh build-bench
 
 clean:
-	@rm -rf $(BUILD_DIR) build-asan
+	@rm -rf $(BUILD_DIR) build-asan build-windows

@@ -13,6 +13,13 @@ jobs=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres makensis cmake ninja; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "build-windows: $tool is missing: run tools/install-deps.sh --windows (or make windows)" >&2
+        exit 1
+    fi
+done
+
 "$source_dir/tools/build-windows-libs.sh" "$dir/libs" "$jobs"
 
 cmake -S "$source_dir" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -26,3 +33,4 @@ installer="$dir/Veltrane-$version-win64.exe"
 if [ ! -f "$installer" ] || [ "$dir/veltrane.exe" -nt "$installer" ] || [ "$dir/CPackConfig.cmake" -nt "$installer" ]; then
     (cd "$dir" && cpack -C Release)
 fi
+echo "build-windows: $dir/veltrane.exe, $installer and $dir/Veltrane-$version-win64.zip"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages this project needs, and only those missing.
-# Runs as root, or through sudo when it is available.
+# Runs as root, or through sudo when it is available. With --windows: those
+# that cross-build the Windows program and test it (`make windows`, `make test`).
 set -eu
 
 PACKAGES="
@@ -36,6 +37,22 @@ desktop-file-utils
 appstream
 dpkg-dev
 "
+
+# The MinGW-w64 compilers (posix threads) and zlib for the target, NSIS for the
+# installer, Wine to run both in the tests; dpkg-dev for `apt-get source`.
+WINDOWS_PACKAGES="
+g++-mingw-w64-x86-64-posix
+gcc-mingw-w64-x86-64-posix
+libz-mingw-w64-dev
+nsis
+wine
+wine64
+dpkg-dev
+"
+
+if [ "${1:-}" = "--windows" ]; then
+    PACKAGES=$WINDOWS_PACKAGES
+fi
 
 missing=""
 for pkg in $PACKAGES; do
