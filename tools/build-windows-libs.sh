@@ -35,14 +35,23 @@ mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/arch
 
 for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
-    # deb822 stanzas: keep every field, turn the deb type into deb-src.
+    # deb822 stanzas: those of type deb, not disabled, with every other field kept.
     awk '
-        BEGIN { IGNORECASE = 0 }
-        /^[Tt]ypes:/ { $0 = ($0 ~ /(^|[ \t:])deb([ \t]|$)/) ? "Types: deb-src" : "Types: none" }
-        /^[Ee]nabled:/ { next }
-        { print }
-        END { print "" }
-    ' "$f" | awk 'BEGIN { RS = ""; ORS = "\n\n" } !/Types: none/' >>"$apt_dir/sources.list.d/derived.sources"
+        BEGIN { RS = ""; FS = "\n" }
+        {
+            keep = 0; out = ""
+            for (i = 1; i <= NF; i++) {
+                line = $i
+                if (line ~ /^[Ee]nabled:[ \t]*[Nn]o/) { keep = -1; break }
+                if (line ~ /^[Tt]ypes:/) {
+                    if (line ~ /[: \t]deb([ \t]|$)/) keep = 1
+                    line = "Types: deb-src"
+                }
+                out = out line "\n"
+            }
+            if (keep == 1) printf "%s\n", out
+        }
+    ' "$f" >>"$apt_dir/sources.list.d/derived.sources"
 done
 
 for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
