@@ -54,10 +54,12 @@ class ExecutableTests(unittest.TestCase):
     def test_program_is_a_64_bit_gui_program(self):
         headers = objdump_headers(EXE)
         self.assertIn("file format pei-x86-64", headers)
-        self.assertRegex(headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+        subsystem = [line.split(None, 1)[1] for line in headers.splitlines() if line.startswith("Subsystem")]
+        self.assertEqual([" ".join(value.split()) for value in subsystem], ["00000002 (Windows GUI)"])
 
     def test_icon_is_the_generated_icon_set(self):
         resources = pe_resources.read_resources(EXE)
+        self.assertIn(pe_resources.RT_GROUP_ICON, {kind for kind, _ in resources}, "the program has no icon")
         with open(ICO, "rb") as f:
             self.assertEqual(pe_resources.icon_file(resources), f.read())
 
