@@ -22,6 +22,7 @@ set_tests_properties(build.windows PROPERTIES FIXTURES_SETUP windows PROCESSORS 
 set(windows_env
     "VELTRANE_WINDOWS_DIR=${windows_dir}" "VELTRANE_VERSION=${PROJECT_VERSION}"
     "VELTRANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VELTRANE_WINE_DIR=${CMAKE_BINARY_DIR}/wine")
+veltrane_e2e_test(test_windows.SourceListTests NO_DISPLAY ENV ${windows_env})
 veltrane_e2e_test(test_windows.ExecutableTests NO_DISPLAY ENV ${windows_env})
 veltrane_e2e_test(test_windows.ProgramTests ENV ${windows_env})
 veltrane_e2e_test(test_windows.InstallerTests ENV ${windows_env})

@@ -18,7 +18,7 @@ prefix="$dir/prefix"
 packages="libpng1.6 libjpeg-turbo"
 
 # The stamp names the script that built the prefix: a changed recipe builds again.
-stamp="$prefix/.built-$(cat "$0" "$toolchain" | cksum | cut -d' ' -f1)"
+stamp="$prefix/.built-$(cat "$0" "$here/derive-deb-src.sh" "$toolchain" | cksum | cut -d' ' -f1)"
 if [ -f "$stamp" ]; then
     exit 0
 fi
@@ -29,43 +29,14 @@ say() { echo "build-windows-libs: $*"; }
 #------------------------------------------------------------------------------
 # A private apt: deb-src twins of the machine's deb entries, its own lists and cache.
 apt_dir="$dir/apt"
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-: >"$apt_dir/sources.list"
-: >"$apt_dir/sources.list.d/derived.sources"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+"$here/derive-deb-src.sh" /etc/apt "$apt_dir"
 
-for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    # deb822 stanzas: those of type deb, not disabled, with every other field kept.
-    awk '
-        BEGIN { RS = ""; FS = "\n" }
-        {
-            keep = 0; out = ""
-            for (i = 1; i <= NF; i++) {
-                line = $i
-                if (line ~ /^[Ee]nabled:[ \t]*[Nn]o/) { keep = -1; break }
-                if (line ~ /^[Tt]ypes:/) {
-                    if (line ~ /[: \t]deb([ \t]|$)/) keep = 1
-                    line = "Types: deb-src"
-                }
-                out = out line "\n"
-            }
-            if (keep == 1) printf "%s\n", out
-        }
-    ' "$f" >>"$apt_dir/sources.list.d/derived.sources"
-done
-
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$apt_dir/sources.list"
-done
-
-if ! grep -q '^URIs:' "$apt_dir/sources.list.d/derived.sources" && ! [ -s "$apt_dir/sources.list" ]; then
-    say "no Debian package sources found in /etc/apt" >&2
-    exit 1
-fi
-
+# apt-get or apt-cache with the private configuration.
 apt_private() {
-    apt-get -q \
+    tool=$1
+    shift
+    "$tool" -q \
         -o Dir::Etc::SourceList="$apt_dir/sources.list" \
         -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" \
         -o Dir::State::Lists="$apt_dir/lists" \
@@ -76,7 +47,7 @@ apt_private() {
 }
 
 say "reading the source package lists"
-apt_private update >"$apt_dir/update.log" 2>&1 || {
+apt_private apt-get update >"$apt_dir/update.log" 2>&1 || {
     cat "$apt_dir/update.log" >&2
     exit 1
 }
@@ -88,13 +59,9 @@ mkdir -p "$dir/work"
 fetch() {
     pkg=$1
     mkdir -p "$dir/work/$pkg"
-    versions=$(apt_private -qq showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -r -V)
-    [ -n "$versions" ] || versions=$(cd "$dir/work" && apt-cache \
-        -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" \
-        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" \
-        showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -r -V)
+    versions=$(apt_private apt-cache showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -r -V)
     for version in $versions; do
-        (cd "$dir/work/$pkg" && apt_private source --download-only "$pkg=$version" >fetch.log 2>&1) || true
+        (cd "$dir/work/$pkg" && apt_private apt-get source --download-only "$pkg=$version" >fetch.log 2>&1) || true
         orig=$(ls "$dir/work/$pkg/"*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -n 1 || true)
         if [ -n "$orig" ]; then
             say "$pkg $version: $(basename "$orig")"

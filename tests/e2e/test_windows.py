@@ -88,6 +88,63 @@ class ExecutableTests(unittest.TestCase):
                     [line for line in objdump_headers(EXE).splitlines() if "DLL Name:" in line])
 
 
+class SourceListTests(unittest.TestCase):
+    """The deb-src entries that the target libraries are fetched through, derived
+    from an apt configuration."""
+
+    CASES = [
+        ("deb822 deb entry, every field kept",
+         {"sources.list.d/debian.sources": "Types: deb\n# a comment\nURIs: http://a.example/debian\n"
+                                           "Suites: bookworm bookworm-updates\nComponents: main\n"
+                                           "Signed-By: /usr/share/keyrings/a.gpg\n"},
+         "", ["Types: deb-src\n# a comment\nURIs: http://a.example/debian\nSuites: bookworm bookworm-updates\n"
+              "Components: main\nSigned-By: /usr/share/keyrings/a.gpg\n"]),
+        ("deb822 with both types, a disabled one and a source-only one",
+         {"sources.list.d/one.sources": "Types: deb deb-src\nURIs: http://b.example/debian\nSuites: s\n"
+                                        "Components: main\n\nEnabled: no\nTypes: deb\n"
+                                        "URIs: http://c.example/debian\nSuites: s\nComponents: main\n\n"
+                                        "Types: deb-src\nURIs: http://d.example/debian\nSuites: s\n"
+                                        "Components: main\n"},
+         "", ["Types: deb-src\nURIs: http://b.example/debian\nSuites: s\nComponents: main\n"]),
+        ("one-line lists, with options, comments and source lines",
+         {"sources.list": "deb http://e.example/debian bookworm main\n# deb http://f.example/debian x main\n"
+                          "deb-src http://g.example/debian bookworm main\n",
+          "sources.list.d/extra.list": "  deb [signed-by=/k.gpg arch=amd64] http://h.example/debian y main contrib\n"},
+         "deb-src http://e.example/debian bookworm main\n"
+         "deb-src [signed-by=/k.gpg arch=amd64] http://h.example/debian y main contrib\n", []),
+    ]
+
+    def derive(self, files):
+        with tempfile.TemporaryDirectory() as tmp:
+            etc, out = os.path.join(tmp, "etc"), os.path.join(tmp, "out")
+            os.makedirs(os.path.join(etc, "sources.list.d"))
+            for name, text in files.items():
+                with open(os.path.join(etc, name), "w") as f:
+                    f.write(text)
+            result = subprocess.run([os.path.join(SOURCE_DIR, "tools", "derive-deb-src.sh"), etc, out],
+                                    capture_output=True, text=True)
+            if result.returncode != 0:
+                return result, None, None
+            with open(os.path.join(out, "sources.list")) as f:
+                one_line = f.read()
+            with open(os.path.join(out, "sources.list.d", "derived.sources")) as f:
+                stanzas = [stanza.strip() + "\n" for stanza in f.read().split("\n\n") if stanza.strip()]
+            return result, one_line, stanzas
+
+    def test_deb_entries_become_source_entries_of_the_same_mirrors(self):
+        for what, files, one_line, stanzas in self.CASES:
+            with self.subTest(what):
+                result, derived_lines, derived_stanzas = self.derive(files)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(derived_lines, one_line)
+                self.assertEqual(derived_stanzas, stanzas)
+
+    def test_a_configuration_without_deb_entries_is_refused(self):
+        result, _, _ = self.derive({"sources.list.d/src.sources": "Types: deb-src\nURIs: http://d.example/\n"})
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("no Debian package sources", result.stderr)
+
+
 class WinePrefix:
     """A private Wine configuration: no Mono or Gecko prompts, no debug chatter."""
 
