@@ -3,7 +3,6 @@ and the program and its installer run under Wine in the X server named by
 DISPLAY, with a window manager. Wine hands links to winebrowser, which calls
 xdg-open: the recording browser first on PATH receives them."""
 
-import glob
 import os
 import shutil
 import subprocess
@@ -251,10 +250,10 @@ class InstallerTests(WineTestCase):
 
         folder = self.prefix.drive_c("Program Files", "Veltrane")
         self.assertEqual(sorted(os.listdir(folder)), ["LICENSE.txt", "Uninstall.exe", "veltrane.exe"])
-        shortcuts = glob.glob(self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs",
-                                                  "Veltrane", "Veltrane.lnk"))
-        self.assertEqual(len(shortcuts), 1)
-        with open(shortcuts[0], "rb") as f:
+        shortcut = self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Veltrane",
+                                       "Veltrane.lnk")
+        self.assertTrue(os.path.isfile(shortcut), "no Start-menu shortcut")
+        with open(shortcut, "rb") as f:
             self.assertIn("veltrane.exe".encode("utf-16-le"), f.read().lower())
         uninstaller = self.prefix.registry_value(UNINSTALL_KEY, "UninstallString")
         self.assertIsNotNone(uninstaller, "no entry in Add/Remove Programs")
@@ -271,7 +270,7 @@ class InstallerTests(WineTestCase):
         result = self.prefix.wine(os.path.join(folder, "Uninstall.exe"), "/S", timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr)
         wait_for(lambda: not os.path.exists(folder), timeout=60, what="the install folder to go")
-        wait_for(lambda: not os.path.exists(shortcuts[0]), timeout=30, what="the Start-menu shortcut to go")
+        wait_for(lambda: not os.path.exists(shortcut), timeout=30, what="the Start-menu shortcut to go")
         self.assertIsNone(self.prefix.registry_value(UNINSTALL_KEY, "UninstallString"))
 
 
