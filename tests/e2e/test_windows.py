@@ -37,6 +37,21 @@ WINDOWS_DLLS = {
 }
 
 
+def window_icons(window):
+    """{size: [ARGB pixel, row by row]} of the icons the window manager is given."""
+    out = subprocess.run(["xprop", "-notype", "-id", window, "32c", "_NET_WM_ICON"], capture_output=True,
+                         text=True).stdout
+    if "=" not in out:
+        return {}
+    values = [int(v) & 0xFFFFFFFF for v in out.split("=", 1)[1].replace("\n", " ").split(",")]
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        icons[(width, height)] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
+
+
 def objdump_headers(path):
     return subprocess.run([OBJDUMP, "-p", path], check=True, capture_output=True, text=True).stdout
 
@@ -209,11 +224,19 @@ class WineTestCase(AppTestCase):
 
 
 class ProgramTests(WineTestCase):
-    def test_window_shows_with_its_title_and_content_size(self):
+    def test_window_shows_with_its_title_icon_and_content_size(self):
         app = self.launch_windows()
         # The harness found it by its title and its 800 x 620 content.
         self.assertEqual(app.content_size(), (800, 620))
         self.assertIsNotNone(app.frame_extents())
+        # The title bar and task switchers show the program's own icon: the
+        # header's blue beside the mark, the white head of the arrow.
+        icons = window_icons(app.window)
+        self.assertIn((32, 32), icons)
+        for (width, height), pixels in icons.items():
+            with self.subTest(size=width):
+                self.assertEqual(pixels[height // 2 * width + width // 10], 0xFF0071C5)
+                self.assertEqual(pixels[int(0.8 * height) * width + width // 2], 0xFFFFFFFF)
         app.close_via_window_manager()
         self.assertEndsCleanly(app)
 
