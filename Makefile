@@ -14,7 +14,7 @@ DESTDIR ?=
 BUILD_DIRS = $(BUILD_DIR) build-asan build-bench build-windows $(RELEASE_DIR)
 
 .PHONY: all deps test-deps configure build run test test-sanitize release install uninstall package \
-	screenshot format bench reset-settings clean help
+	screenshot format windows bench reset-settings clean help
 
 all: build ## the same as build
 
@@ -67,6 +67,12 @@ screenshot: build ## redraw docs/screenshot.png from the real window
 format: ## format the sources with clang-format
 	@./tools/install-deps.sh format
 	@clang-format -i src/*.cpp src/*.h src/platform/*.cpp src/platform/*.h tests/*.cpp tests/*.h tools/*.cpp bench/*.cpp
+
+# The Windows program and its installer, cross-built with MinGW-w64 into
+# build-windows/ (veltrane.exe, Veltrane-VERSION-win64.exe and .zip).
+windows: ## cross-build the Windows program, its installer and a ZIP in build-windows/
+	@./tools/install-deps.sh windows
+	@./tools/build-windows.sh build-windows $(JOBS) $(CMAKE_ARGS)
 
 # Benchmarks, in a build directory of their own; results in build-bench/results.
 bench: deps ## build and run the benchmarks in build-bench/

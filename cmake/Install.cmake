@@ -19,8 +19,7 @@ if(APPLE)
         MACOSX_BUNDLE_SHORT_VERSION_STRING "${PROJECT_VERSION}"
         MACOSX_BUNDLE_COPYRIGHT "Brannoch, GPL-3.0-or-later")
 elseif(WIN32)
-    # WinMain, no console window.
-    set_target_properties(veltrane PROPERTIES WIN32_EXECUTABLE TRUE)
+    include("${CMAKE_CURRENT_LIST_DIR}/WindowsApp.cmake")
 endif()
 
 install(TARGETS veltrane
@@ -73,6 +72,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         "libxext6, libxcursor1, libxinerama1, libxrandr2, fonts-liberation | fonts-dejavu-core")
     # Links are opened through xdg-open; the framework falls back to other browsers.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+elseif(WIN32)
+    include("${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake")
 endif()
 
 include(CPack)

@@ -54,6 +54,53 @@ std::string hex (juce::uint32 argb)
 {
     return ("#" + juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8)).toStdString();
 }
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int different = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++different;
+    return different;
+}
+
+/** Checks a Windows .ico: one entry per icon size, in order, each a PNG with
+    the pixels of the committed icon of that size, inside the file. */
+void expectIcoOfTheIconSet (const juce::File& file)
+{
+    SCOPED_TRACE (file.getFullPathName().toStdString());
+    juce::MemoryBlock ico;
+    ASSERT_TRUE (file.loadFileAsData (ico));
+    const auto* bytes = static_cast<const juce::uint8*> (ico.getData());
+    const auto u16 = [&] (size_t at) { return (int) juce::ByteOrder::littleEndianShort (bytes + at); };
+    const auto u32 = [&] (size_t at) { return (size_t) juce::ByteOrder::littleEndianInt (bytes + at); };
+
+    const auto sizes = iconSizes();
+    ASSERT_GE (ico.getSize(), 6 + 16 * sizes.size());
+    EXPECT_EQ (u16 (0), 0);
+    EXPECT_EQ (u16 (2), 1); // an icon, not a cursor
+    ASSERT_EQ (u16 (4), (int) sizes.size());
+
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        SCOPED_TRACE (sizes[i]);
+        const auto entry = 6 + 16 * i;
+        EXPECT_EQ (bytes[entry] == 0 ? 256 : bytes[entry], sizes[i]);
+        EXPECT_EQ (bytes[entry + 1] == 0 ? 256 : bytes[entry + 1], sizes[i]);
+        EXPECT_EQ (u16 (entry + 4), 1);
+        EXPECT_EQ (u16 (entry + 6), 32);
+        const auto length = u32 (entry + 8), offset = u32 (entry + 12);
+        ASSERT_LE (offset + length, ico.getSize());
+
+        juce::MemoryInputStream in (bytes + offset, length, false);
+        const auto image = juce::PNGImageFormat().decodeImage (in);
+        const auto kept = decodePng (committedIcon (sizes[i]));
+        ASSERT_TRUE (image.isValid());
+        ASSERT_EQ (image.getBounds(), kept.getBounds());
+        EXPECT_EQ (differingPixels (image, kept), 0);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -123,6 +170,7 @@ TEST (IconRegeneration, TheGeneratorRedrawsTheCommittedIcons)
     juce::StringArray expectedNames, written, committed;
     for (const int size : iconSizes())
         expectedNames.add (fileNameFor (size));
+    expectedNames.add ("veltrane.ico");
     for (const auto& f : dir.findChildFiles (juce::File::findFiles, false))
         written.add (f.getFileName());
     for (const auto& f :
@@ -153,6 +201,13 @@ TEST (IconRegeneration, TheGeneratorRedrawsTheCommittedIcons)
         EXPECT_EQ (different, 0) << "run `cmake --build BUILD --target regenerate-icons` after changing the "
                                     "generator";
     }
+
+    expectIcoOfTheIconSet (dir.getChildFile ("veltrane.ico"));
+}
+
+TEST (Icons, TheWindowsIconHoldsEverySizeOfTheIconSet)
+{
+    expectIcoOfTheIconSet (juce::File (VELTRANE_COMMITTED_ICON_DIR).getChildFile ("veltrane.ico"));
 }
 
 TEST (IconRegeneration, TheGeneratorRefusesMixedOrIncompleteRequests)

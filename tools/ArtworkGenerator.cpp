@@ -4,7 +4,8 @@
 //   veltrane_artwork_generator OUTPUT.png [--fonts DIR] [--report]
 //
 // or draws the application icon, the logo's mark over a download arrow, at
-// each size the desktop's icon theme uses, as DIR/veltrane-SIZE.png:
+// each size the desktop's icon theme uses, as DIR/veltrane-SIZE.png, and all
+// of them together as the Windows icon DIR/veltrane.ico:
 //
 //   veltrane_artwork_generator --icons DIR [--fonts DIR]
 //
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -607,6 +609,51 @@ bool writePng (const juce::Image& image, const juce::File& target)
     return true;
 }
 
+// An .ico holding the icons as PNG images, which Windows reads at every size
+// since Vista: a directory of entries, then each PNG file as it was written.
+bool writeIco (const juce::File& dir)
+{
+    juce::MemoryOutputStream ico;
+    ico.writeShort (0); // reserved
+    ico.writeShort (1); // an icon, not a cursor
+    ico.writeShort ((short) std::size (iconSizes));
+
+    std::vector<juce::MemoryBlock> pngs;
+    for (const int size : iconSizes)
+        if (!dir.getChildFile ("veltrane-" + juce::String (size) + ".png")
+                 .loadFileAsData (pngs.emplace_back()))
+            return false;
+
+    auto offset = 6 + 16 * (int) std::size (iconSizes);
+    for (size_t i = 0; i < std::size (iconSizes); ++i)
+    {
+        const auto size = iconSizes[i];
+        const auto bytes = (int) pngs[i].getSize();
+        ico.writeByte ((char) (size >= 256 ? 0 : size)); // 0 stands for 256
+        ico.writeByte ((char) (size >= 256 ? 0 : size));
+        ico.writeByte (0); // no palette
+        ico.writeByte (0);
+        ico.writeShort (1);  // planes
+        ico.writeShort (32); // bits per pixel
+        ico.writeInt (bytes);
+        ico.writeInt (offset);
+        offset += bytes;
+    }
+    for (const auto& png : pngs)
+        ico.write (png.getData(), png.getSize());
+
+    const auto target = dir.getChildFile ("veltrane.ico");
+    if (!target.replaceWithData (ico.getData(), ico.getDataSize()))
+    {
+        std::fprintf (stderr, "veltrane_artwork_generator: cannot write %s\n",
+                      target.getFullPathName().toRawUTF8());
+        return false;
+    }
+    if (report)
+        std::printf ("wrote %s, %d bytes\n", target.getFullPathName().toRawUTF8(), (int) ico.getDataSize());
+    return true;
+}
+
 int run (const juce::StringArray& args)
 {
     juce::String output, iconDir;
@@ -647,7 +694,7 @@ int run (const juce::StringArray& args)
             if (!writePng (drawIcon (size, bold), cwd.getChildFile (iconDir).getChildFile (
                                                       "veltrane-" + juce::String (size) + ".png")))
                 return 1;
-        return 0;
+        return writeIco (cwd.getChildFile (iconDir)) ? 0 : 1;
     }
 
     const auto light = loadTypeface (fontDir.getChildFile ("DejaVuSans-ExtraLight.ttf"));

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages a make target needs, and only those missing:
-#   install-deps.sh [run|test|package|screenshot|format]   (default: run)
-# Each list adds to `run`; `test` includes `package`, whose package the tests build.
+#   install-deps.sh [run|test|package|screenshot|format|windows]   (default: run)
+# Each list adds to `run`; `test` includes `package` and `windows`, whose
+# package and cross-built program the tests build.
 # Runs as root, or through sudo when it is available.
 set -eu
 
@@ -67,14 +68,27 @@ FORMAT_PACKAGES="
 clang-format
 "
 
+# The MinGW-w64 compilers (posix threads) and zlib for the target, NSIS for the
+# installer, Wine to run both in the tests; dpkg-dev for `apt-get source`.
+WINDOWS_PACKAGES="
+g++-mingw-w64-x86-64-posix
+gcc-mingw-w64-x86-64-posix
+libz-mingw-w64-dev
+nsis
+wine
+wine64
+dpkg-dev
+"
+
 case "${1:-run}" in
     run) PACKAGES=$RUN_PACKAGES ;;
-    test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
+    test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES $WINDOWS_PACKAGES" ;;
     package) PACKAGES="$RUN_PACKAGES $PACKAGE_PACKAGES" ;;
     screenshot) PACKAGES="$RUN_PACKAGES $SCREENSHOT_PACKAGES" ;;
     format) PACKAGES=$FORMAT_PACKAGES ;;
+    windows) PACKAGES="$RUN_PACKAGES $WINDOWS_PACKAGES" ;;
     *)
-        echo "usage: install-deps.sh [run|test|package|screenshot|format]" >&2
+        echo "usage: install-deps.sh [run|test|package|screenshot|format|windows]" >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,30 @@
+# The Windows program: cross-built into windows/ of this build (reused between
+# runs: the target libraries once, then only what changed), then read and run
+# under Wine with the same link settings as this build.
+
+cmake_host_system_information(RESULT windows_jobs QUERY NUMBER_OF_LOGICAL_CORES)
+if(windows_jobs GREATER 4)
+    set(windows_jobs 4)
+endif()
+
+set(windows_dir "${CMAKE_BINARY_DIR}/windows")
+set(windows_settings "")
+foreach(setting IN ITEMS VELTRANE_DOWNLOAD_HOST VELTRANE_PRODUCT_SITE_HOST VELTRANE_WINDOWS_SITE_HOST
+                         VELTRANE_MACINTOSH_SITE_HOST VELTRANE_LINUX_SITE_HOST VELTRANE_AUTHOR_PAGE_ADDRESS
+                         VELTRANE_ARTWORK_FILE)
+    list(APPEND windows_settings "-D${setting}=${${setting}}")
+endforeach()
+
+add_test(NAME build.windows
+    COMMAND "${PROJECT_SOURCE_DIR}/tools/build-windows.sh" "${windows_dir}" ${windows_jobs} ${windows_settings})
+set_tests_properties(build.windows PROPERTIES FIXTURES_SETUP windows PROCESSORS ${windows_jobs} TIMEOUT 3000)
+
+set(windows_env
+    "VELTRANE_WINDOWS_DIR=${windows_dir}" "VELTRANE_VERSION=${PROJECT_VERSION}"
+    "VELTRANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VELTRANE_WINE_DIR=${CMAKE_BINARY_DIR}/wine")
+veltrane_e2e_test(test_windows.SourceListTests NO_DISPLAY ENV ${windows_env})
+veltrane_e2e_test(test_windows.ExecutableTests NO_DISPLAY ENV ${windows_env})
+veltrane_e2e_test(test_windows.ProgramTests ENV ${windows_env})
+veltrane_e2e_test(test_windows.InstallerTests ENV ${windows_env})
+set_tests_properties(e2e.test_windows.ExecutableTests e2e.test_windows.ProgramTests e2e.test_windows.InstallerTests
+    PROPERTIES FIXTURES_REQUIRED windows)

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Cross-builds the Windows program and its packages into one folder:
+#
+#   tools/build-windows.sh DIR JOBS [CMAKE_ARGS...]
+#
+# DIR/veltrane.exe, DIR/Veltrane-VERSION-win64.exe (the installer) and
+# DIR/Veltrane-VERSION-win64.zip. The target's libraries are built once into
+# DIR/libs; later runs rebuild only what changed.
+set -eu
+
+dir=$(mkdir -p "$1" && cd "$1" && pwd)
+jobs=$2
+shift 2
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres makensis cmake ninja; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "build-windows: $tool is missing: run tools/install-deps.sh windows (or make windows)" >&2
+        exit 1
+    fi
+done
+
+"$source_dir/tools/build-windows-libs.sh" "$dir/libs" "$jobs"
+
+cmake -S "$source_dir" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
+    -DVELTRANE_WINDOWS_LIBS="$dir/libs/prefix" -DVELTRANE_BUILD_TESTS=OFF "$@"
+cmake --build "$dir" -j "$jobs"
+
+# Packages again only when the program or the packaging changed.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+installer="$dir/Veltrane-$version-win64.exe"
+if [ ! -f "$installer" ] || [ "$dir/veltrane.exe" -nt "$installer" ] || [ "$dir/CPackConfig.cmake" -nt "$installer" ]; then
+    (cd "$dir" && cpack -C Release)
+fi
+echo "build-windows: $dir/veltrane.exe, $installer and $dir/Veltrane-$version-win64.zip"
