@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "EmbeddedTypeface.h"
 #include "GUI.h"
 
 #if JUCE_LINUX
@@ -35,6 +36,9 @@ bool VeltraneApplication::moreThanOneInstanceAllowed()
 
 void VeltraneApplication::initialise (const juce::String&)
 {
+    // Before any widget exists, so that none measures its text in another face.
+    EmbeddedTypeface::installAsDefault();
+
     auto newWindow = std::make_unique<MainWindow> (getApplicationName());
     deleteWindow();
     mainWindow = std::move (newWindow);
