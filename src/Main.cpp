@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "ArtworkPreload.h"
 #include "EmbeddedTypeface.h"
 #include "GUI.h"
 
@@ -12,7 +13,12 @@
 namespace veltrane
 {
 
-VeltraneApplication::VeltraneApplication() = default;
+VeltraneApplication::VeltraneApplication()
+{
+    // The artwork decodes on a worker while the framework opens the display
+    // and the window is built; the panel takes it before its first paint.
+    ArtworkPreload::start (GUI::embeddedArtworkData(), GUI::embeddedArtworkSize());
+}
 
 VeltraneApplication::~VeltraneApplication()
 {
