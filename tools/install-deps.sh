@@ -3,6 +3,7 @@
 # Runs as root, or through sudo when it is available.
 set -eu
 
+# fonts-freefont-ttf: its FreeSans is made into the typeface compiled into the program.
 PACKAGES="
 build-essential
 cmake
@@ -30,6 +31,7 @@ imagemagick
 fonts-dejavu-core
 fonts-liberation
 fonts-dejavu-extra
+fonts-freefont-ttf
 python3
 valgrind
 desktop-file-utils
