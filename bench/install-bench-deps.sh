@@ -18,6 +18,9 @@ libxfixes-dev
 libxtst-dev
 libbenchmark-dev
 valgrind
+strace
+xdotool
+wmctrl
 xvfb
 openbox
 x11-utils
