@@ -20,7 +20,6 @@ libbenchmark-dev
 valgrind
 strace
 xdotool
-wmctrl
 xvfb
 openbox
 x11-utils

@@ -149,8 +149,8 @@ phases="$build/bench/veltrane_startup_phases"
     done' phases "$phases" "$many_font_path" >"$results/phases.txt"
 
 # --- Font files opened, counted with strace -----------------------------------
-# The whole run, from start through the first frame to the close; the
-# framework's scan opens every font file it lists.
+# The whole run, from start through the first frame to the exit; the
+# framework's scan would open every font file it lists.
 step "font files opened by one start and close, with the machine's fonts and with many"
 "$xvfb" --wm sh -c '
     for fonts in default many; do
@@ -159,7 +159,8 @@ step "font files opened by one start and close, with the machine's fonts and wit
         pid=$!
         xdotool search --sync --onlyvisible --name "^Veltrane\$" >/dev/null
         sleep 1
-        wmctrl -c Veltrane
+        # SIGTERM takes the same way out as the close button; strace passes it on.
+        kill -TERM "$(cat "/proc/$pid/task/$pid/children")"
         wait "$pid"
         echo "$fonts: $(grep -Ec "\.(ttf|otf|pfb|pcf)\"" "$4/strace-$fonts.log")"
     done' fonts "$app" "$many_font_path" "$fc_conf" "$results" >"$results/fonts-opened.txt"
