@@ -14,6 +14,7 @@ endif()
 
 # One build directory for all four: the checking tool is compiled once.
 set(dir "${WORK_DIR}/artwork-refused")
+file(REMOVE_RECURSE "${dir}")
 set(failures 0)
 foreach(case IN ITEMS wrong-size truncated damaged not-a-png)
     set(file "${files}/${case}.png")
