@@ -89,3 +89,30 @@ TEST (ArtworkPreload, OnlyThePreloadedBytesAreTakenFromTheWorker)
     GUI embedded;
     EXPECT_NE (juce::Colours::red.getARGB(), renderPanel (embedded).getPixelAt (400, 50).getARGB());
 }
+
+TEST (ArtworkPreload, APanelBuiltWhileTheDecodeRunsTakesTheImageAtItsFirstPaint)
+{
+    // Big enough that the worker is still decoding when the panel is built:
+    // noise above (slow to inflate), plain red below.
+    juce::Image picture (juce::Image::RGB, 3000, 2000, false, juce::SoftwareImageType());
+    juce::Random random (11);
+    {
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < 2000; ++y)
+            for (int x = 0; x < 3000; ++x)
+                pixels.setPixelColour (x, y,
+                                       y < 1000 ? juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u)
+                                                : juce::Colours::red);
+    }
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, png));
+
+    ArtworkPreload::start (png.getData(), png.getDataSize());
+    GUI panel (png.getData(), png.getDataSize());
+    ASSERT_TRUE (ArtworkPreload::isPending (png.getData()))
+        << "the decode finished before the panel was built";
+
+    const auto image = renderPanel (panel);
+    EXPECT_EQ (juce::Colours::red.getARGB(), image.getPixelAt (400, 500).getARGB());
+    EXPECT_TRUE (juce::ImageCache::getFromHashCode (cacheKeyOf (png.getData())).isValid());
+}
