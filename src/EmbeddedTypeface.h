@@ -6,8 +6,8 @@ namespace veltrane
 {
 
 /** The panel's typeface, compiled into the program: the glyph outlines of
-    GNU FreeFont's FreeSans for Latin-1, Latin Extended-A and common
-    punctuation, made at build time by tools/TypefaceTool.cpp.
+    GNU FreeFont's FreeSans for Latin-1 and common punctuation, made at
+    build time by tools/TypefaceTool.cpp.
 
     A character outside that set is taken from the system's default sans-serif
     typeface the first time it is drawn (which makes the framework scan the

@@ -83,9 +83,13 @@ TEST (EmbeddedTypeface, HoldsLatin1AndEveryPanelCharacterOfItsOwn)
 
     juce::String wanted = everyPanelCharacter();
 
-    for (juce::juce_wchar c = 0x21; c < 0x17f; ++c)
+    for (juce::juce_wchar c = 0x21; c <= 0xff; ++c)
         if (c < 0x7f || c > 0xa0)
             wanted << juce::String::charToString (c);
+
+    // Punctuation translations reach for: en dash, curly quotes, ellipsis, euro.
+    for (const juce::juce_wchar c : {0x2013, 0x201c, 0x201d, 0x2026, 0x20ac})
+        wanted << juce::String::charToString (c);
 
     auto typeface = EmbeddedTypeface::getInstance();
     EXPECT_EQ (juce::String ("FreeSans"), typeface->getName());
@@ -120,9 +124,9 @@ TEST (EmbeddedTypeface, ACharacterOutsideItsSetIsDrawnFromTheSystemsSansSerif)
     ASSERT_NE (nullptr, system);
     ASSERT_NE (system.get(), EmbeddedTypeface::getInstance().get());
 
-    // Cyrillic, Greek and an arrow: none is embedded, the system's sans-serif has them.
-    for (const juce::juce_wchar c :
-         {(juce::juce_wchar) 0x416, (juce::juce_wchar) 0x3a9, (juce::juce_wchar) 0x2192})
+    // Latin Extended-A, Cyrillic, Greek and an arrow: none is embedded, the
+    // system's sans-serif has them.
+    for (const juce::juce_wchar c : {0x141, 0x416, 0x3a9, 0x2192})
     {
         SCOPED_TRACE (juce::String::toHexString ((int) c).toStdString());
         const auto ours = drawCharacter (juce::Font(), c);

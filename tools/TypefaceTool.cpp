@@ -3,9 +3,11 @@
 //
 //   veltrane_typeface_tool FONT.ttf OUTPUT.typeface
 //
-// It takes Latin-1, Latin Extended-A and the punctuation translated texts
-// reach for most (dashes, curly quotes, bullet, ellipsis, euro, trade mark),
-// with the font's kerning between them. A character the font lacks stops the
+// It takes Latin-1 and the punctuation translated texts reach for most
+// (dashes, curly quotes, bullet, ellipsis, euro, trade mark), with the font's
+// kerning between them; anything else comes from a system font when drawn.
+// Latin Extended-A would add 128 glyphs and about 160 KiB resident, more than
+// the program's memory budget leaves. A character the font lacks stops the
 // tool: the typeface would otherwise hold the font's empty ".notdef" glyph for
 // it and never fall back to a system font.
 
@@ -31,7 +33,6 @@ struct CharacterRange
 constexpr CharacterRange embeddedRanges[] = {
     {0x20, 0x7e},     // ASCII
     {0xa0, 0xff},     // the rest of Latin-1
-    {0x100, 0x17f},   // Latin Extended-A
     {0x2013, 0x2014}, // en and em dash
     {0x2018, 0x2019}, // single quotes
     {0x201c, 0x201d}, // double quotes
