@@ -8,7 +8,8 @@ set(cases
     "VELTRANE_DOWNLOAD_HOST|https://download.doved.com/"
     "VELTRANE_PRODUCT_SITE_HOST|http://www.doved.com"
     "VELTRANE_LINUX_SITE_HOST|https://$(reboot).org"
-    "VELTRANE_AUTHOR_PAGE_ADDRESS|https://github.com/\"x\"")
+    "VELTRANE_AUTHOR_PAGE_ADDRESS|https://github.com/\"x\""
+    "VELTRANE_TYPEFACE_FONT|/nonexistent/FreeSans.ttf")
 
 set(failures 0)
 foreach(entry IN LISTS cases)
