@@ -353,7 +353,7 @@ def main():
                                            ("  of which LookAndFeel_V4::drawButtonBackground", r"^juce::LookAndFeel_V4::drawButtonBackground\("),
                                            ("  of which LookAndFeel_V2::drawButtonText", r"^juce::LookAndFeel_V2::drawButtonText\("),
                                            ("HyperlinkButton::paintButton (37 links)", r"juce::HyperlinkButton::paintButton\("),
-                                           ("Label::paint", r"^juce::Label::paint\(")):
+                                           ("the build label's paint", r"^(juce::Label|veltrane::SingleLineLabel)::paint\(")):
                         p("- %s: %s" % (title, millions(find_cost(costs, pattern))))
                     p("")
 
