@@ -4,6 +4,7 @@
 set -eu
 
 # fonts-freefont-ttf: its FreeSans is made into the typeface compiled into the program.
+# libpng-dev: the build's artwork check reads the PNG with libpng itself.
 PACKAGES="
 build-essential
 cmake
@@ -17,6 +18,7 @@ libxrandr-dev
 libxinerama-dev
 libxcursor-dev
 libfreetype-dev
+libpng-dev
 libfontconfig1-dev
 libgtest-dev
 libgmock-dev
