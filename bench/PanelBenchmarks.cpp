@@ -1,6 +1,7 @@
 // Wall-clock micro-benchmarks of the panel: building it, repainting all of it
 // into a software image, and one Generate click.
 
+#include "EmbeddedTypeface.h"
 #include "GUI.h"
 
 #include <benchmark/benchmark.h>
@@ -172,6 +173,8 @@ int main (int argc, char** argv)
 {
     // The widgets need the framework's GUI layer; it may open the display.
     const juce::ScopedJuceInitialiser_GUI framework;
+    // As the app does before its first widget.
+    veltrane::EmbeddedTypeface::installAsDefault();
 
     benchmark::Initialize (&argc, argv);
 

@@ -9,6 +9,7 @@
 // --save DIR writes what each case painted as PNG files.
 
 #include "BenchWindow.h"
+#include "EmbeddedTypeface.h"
 #include "GUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -159,6 +160,8 @@ void runCases()
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
+    // As the app does before its first widget.
+    veltrane::EmbeddedTypeface::installAsDefault();
     bool describe = false;
 
     for (int i = 1; i < argc; ++i)

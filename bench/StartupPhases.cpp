@@ -1,25 +1,24 @@
 // Splits what the panel adds to start-up into phases, in one fresh process:
 //
-//   veltrane_startup_phases [--scan-fonts-first | --embedded-typeface FILE]
-//   veltrane_startup_phases --write-typeface FILE
+//   veltrane_startup_phases [--system-fonts | --scan-fonts-first]
 //
 // Prints one line per phase: wall milliseconds, and resident memory (VmRSS)
-// and its high-water mark (VmHWM) in KiB after the phase. The phases follow
-// the app's order: build the panel (which decodes the artwork), then paint it
-// whole for the first time (the first text drawn makes the framework scan
-// every font file it can find), then paint it again. The framework's own
-// start (its display connection, desktop and look-and-feel) comes first, as
-// in the app, so it is not counted as the panel's. A second decode of the
-// artwork on its own comes last. --scan-fonts-first does
-// the scan as a phase of its own before the panel, to separate it from glyph
-// rendering.
+// and its high-water mark (VmHWM) in KiB after the phase. By default the
+// phases follow the app's order: the artwork decode starts on its worker as
+// the process starts, the framework starts (its display connection, desktop
+// and look-and-feel, not counted as the panel's), the embedded typeface is
+// installed, the panel is built, painted whole for the first time (taking the
+// decoded artwork) and painted again. A second decode of the artwork on its
+// own comes last.
 //
-// An experiment on avoiding the scan: --write-typeface stores the glyph
-// outlines of the default typeface's Latin-1 characters in the framework's
-// own typeface format; --embedded-typeface loads such a file and makes it
-// the look-and-feel's default sans-serif typeface before the panel exists,
-// which is what an app with the outlines compiled in would do.
+// --system-fonts is the program as it was before its typeface was compiled
+// in: the artwork decoded while the panel is built, and the first text drawn
+// making the framework scan every font file it can find. --scan-fonts-first
+// does the same with the scan as a phase of its own before the panel, to
+// separate it from glyph rendering.
 
+#include "ArtworkPreload.h"
+#include "EmbeddedTypeface.h"
 #include "GUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,30 +52,15 @@ void phase (const char* name, Fn&& fn)
 
 } // namespace
 
-int writeTypeface (const juce::File& file)
-{
-    const juce::ScopedJuceInitialiser_GUI framework;
-    auto source = juce::Font().getTypefacePtr();
-    juce::CustomTypeface typeface;
-    typeface.setCharacteristics (source->getName(), source->getStyle(), source->getAscent(), L' ');
-    typeface.addGlyphsFromOtherTypeface (*source, 1, 255);
-
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && typeface.writeToStream (out) ? 0 : 1;
-}
-
 int main (int argc, char** argv)
 {
     const juce::String mode (argc > 1 ? argv[1] : "");
-    const juce::File typefaceFile (argc > 2 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[2])
-                                            : juce::File());
-
-    if (mode == "--write-typeface")
-        return writeTypeface (typefaceFile);
-
     const bool scanFontsFirst = mode == "--scan-fonts-first";
-    const bool embeddedTypeface = mode == "--embedded-typeface";
+    const bool systemFonts = scanFontsFirst || mode == "--system-fonts";
+
+    if (!systemFonts)
+        veltrane::ArtworkPreload::start (veltrane::GUI::embeddedArtworkData(),
+                                         veltrane::GUI::embeddedArtworkSize());
 
     std::printf ("phase process-start 0 %ld %ld\n", readStatusKiB ("VmRSS"), readStatusKiB ("VmHWM"));
 
@@ -94,14 +78,8 @@ int main (int argc, char** argv)
         std::unique_ptr<veltrane::GUI> panel;
         juce::Image image (juce::Image::ARGB, 800, 620, true, juce::SoftwareImageType());
 
-        if (embeddedTypeface)
-            phase ("embedded-typeface-load",
-                   [&]
-                   {
-                       juce::FileInputStream in (typefaceFile);
-                       juce::Typeface::Ptr typeface = new juce::CustomTypeface (in);
-                       juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (typeface);
-                   });
+        if (!systemFonts)
+            phase ("typeface-install", [] { veltrane::EmbeddedTypeface::installAsDefault(); });
 
         if (scanFontsFirst)
         {

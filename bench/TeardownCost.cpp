@@ -9,6 +9,7 @@
 // off the desktop it is not showing, so its children go without asking.
 
 #include "BenchWindow.h"
+#include "EmbeddedTypeface.h"
 #include "GUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -79,6 +80,8 @@ double median (std::vector<double> v)
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
+    // As the app does before its first widget.
+    veltrane::EmbeddedTypeface::installAsDefault();
     const int rounds = argc > 1 ? std::max (1, std::atoi (argv[1])) : 9;
 
     struct Case

@@ -18,6 +18,8 @@ libxfixes-dev
 libxtst-dev
 libbenchmark-dev
 valgrind
+strace
+xdotool
 xvfb
 openbox
 x11-utils

@@ -139,15 +139,31 @@ watch_windows --runs "$font_runs" --warmup 2 --out "$results/fonts.tsv" \
 # --- Start-up phases inside one process ---------------------------------------
 step "start-up phases, in fresh processes"
 phases="$build/bench/veltrane_startup_phases"
-typeface="$results/default-latin1.typeface"
 "$xvfb" sh -c '
-    "$1" --write-typeface "$3"
     for i in 1 2 3 4 5 6 7; do
         "$1" | sed "s/^/default $i /"
-        "$1" --scan-fonts-first | sed "s/^/default-scan-first $i /"
-        JUCE_FONT_PATH="$2" "$1" --scan-fonts-first | sed "s/^/many-fonts-scan-first $i /"
-        "$1" --embedded-typeface "$3" | sed "s/^/embedded-typeface $i /"
-    done' phases "$phases" "$many_font_path" "$typeface" >"$results/phases.txt"
+        JUCE_FONT_PATH="$2" "$1" | sed "s/^/many-fonts $i /"
+        "$1" --system-fonts | sed "s/^/system-fonts $i /"
+        "$1" --scan-fonts-first | sed "s/^/system-fonts-scan-first $i /"
+        JUCE_FONT_PATH="$2" "$1" --scan-fonts-first | sed "s/^/many-system-fonts-scan-first $i /"
+    done' phases "$phases" "$many_font_path" >"$results/phases.txt"
+
+# --- Font files opened, counted with strace -----------------------------------
+# The whole run, from start through the first frame to the exit; the
+# framework's scan would open every font file it lists.
+step "font files opened by one start and close, with the machine's fonts and with many"
+"$xvfb" --wm sh -c '
+    for fonts in default many; do
+        if [ "$fonts" = many ]; then export JUCE_FONT_PATH="$2" FONTCONFIG_FILE="$3"; fi
+        strace -f -qq -e trace=open,openat -o "$4/strace-$fonts.log" "$1" &
+        pid=$!
+        xdotool search --sync --onlyvisible --name "^Veltrane\$" >/dev/null
+        sleep 1
+        # SIGTERM takes the same way out as the close button; strace passes it on.
+        kill -TERM "$(cat "/proc/$pid/task/$pid/children")"
+        wait "$pid"
+        echo "$fonts: $(grep -Ec "\.(ttf|otf|pfb|pcf)\"" "$4/strace-$fonts.log")"
+    done' fonts "$app" "$many_font_path" "$fc_conf" "$results" >"$results/fonts-opened.txt"
 
 step "deleting the shown window, with and without hiding it first"
 "$xvfb" --wm "$build/bench/veltrane_teardown_cost" 11 >"$results/teardown.txt"

@@ -17,7 +17,7 @@ import sys
 REPAINT_PIXELS = 810 * 650
 FRAME_GOAL = 1.10
 CLOSE_GOAL = 1.10
-FONTS_GOAL = 1.20
+FONTS_GOAL = 1.02
 # "Little more than" a copy and a fill, read as at most a quarter more.
 REPAINT_GOAL = 1.25
 MEMORY_SLACK_KIB = 1024
@@ -236,6 +236,16 @@ def main():
         goals.append(("start-up with many fonts <= %.2f x default fonts" % FONTS_GOAL, "%.3f x" % ratio,
                       ratio <= FONTS_GOAL))
 
+    path = os.path.join(results, "fonts-opened.txt")
+    if os.path.exists(path):
+        opened = read_keys(path)
+        p("Font files veltrane opens from start to close (strace): %s with the machine's fonts, %s with many." % (
+            opened.get("default"), opened.get("many")))
+        p("")
+        counts = [int(opened.get(k, -1)) for k in ("default", "many")]
+        goals.append(("no font file opened from start to first frame (strace, whole run)",
+                      "%d / %d files (machine's / many fonts)" % tuple(counts), counts == [0, 0]))
+
     # Phases.
     path = os.path.join(results, "phases.txt")
     if os.path.exists(path):
@@ -343,7 +353,7 @@ def main():
                                            ("  of which LookAndFeel_V4::drawButtonBackground", r"^juce::LookAndFeel_V4::drawButtonBackground\("),
                                            ("  of which LookAndFeel_V2::drawButtonText", r"^juce::LookAndFeel_V2::drawButtonText\("),
                                            ("HyperlinkButton::paintButton (37 links)", r"juce::HyperlinkButton::paintButton\("),
-                                           ("Label::paint", r"^juce::Label::paint\(")):
+                                           ("the build label's paint", r"^(juce::Label|veltrane::SingleLineLabel)::paint\(")):
                         p("- %s: %s" % (title, millions(find_cost(costs, pattern))))
                     p("")
 

@@ -64,12 +64,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
     # The libraries the binary links, found by dpkg-shlibdeps (libX11 among
     # them), and those the framework opens at run time: XShm (libXext), the
-    # cursor, Xinerama and RandR libraries. Text needs one of the faces its
-    # default sans-serif lookup finds; the panel is laid out for Liberation Sans,
-    # the first of them.
+    # cursor, Xinerama and RandR libraries. No font: the panel's typeface is
+    # compiled in.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libxext6, libxcursor1, libxinerama1, libxrandr2, fonts-liberation | fonts-dejavu-core")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxext6, libxcursor1, libxinerama1, libxrandr2")
     # Links are opened through xdg-open; the framework falls back to other browsers.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 elseif(WIN32)

@@ -1,6 +1,8 @@
 #include "GUI.h"
 
+#include "ArtworkPreload.h"
 #include "InstallerCatalogue.h"
+#include "SingleLineLabel.h"
 
 namespace veltrane
 {
@@ -111,7 +113,17 @@ GUI::GUI (const void* artworkData, size_t artworkSize)
     addTextLink (&GUI::creditLink, "Developed by Brannoch", authorPageAddress, juce::Colours::lightgrey,
                  {594, 594, 200, 16}, creditFocusOrder);
 
-    backgroundImage = juce::ImageCache::getFromMemory (artworkData, (int) artworkSize);
+    // A decode still running on the start-up worker is waited for at the first
+    // paint, not here, so that the window is built and shown meanwhile.
+    if (ArtworkPreload::isPending (artworkData))
+    {
+        pendingArtworkData = artworkData;
+        pendingArtworkSize = artworkSize;
+    }
+    else
+    {
+        backgroundImage = ArtworkPreload::take (artworkData, artworkSize);
+    }
 
     setSize (artworkWidth, artworkHeight);
 }
@@ -212,7 +224,8 @@ void GUI::addTextLink (LinkMember member, const juce::String& text, const juce::
 
 void GUI::addBuildLabel()
 {
-    buildLabel = std::make_unique<juce::Label> ("Copyright", juce::translate ("Build version 2.0\n"));
+    // The text keeps its line break; the label draws it as one line.
+    buildLabel = std::make_unique<SingleLineLabel> ("Copyright", juce::translate ("Build version 2.0\n"));
     addAndMakeVisible (*buildLabel);
     buildLabel->setFont (juce::Font (12.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
     buildLabel->setJustificationType (juce::Justification::centredLeft);
@@ -225,6 +238,12 @@ void GUI::addBuildLabel()
 
 void GUI::paint (juce::Graphics& g)
 {
+    if (pendingArtworkData != nullptr)
+    {
+        backgroundImage = ArtworkPreload::take (pendingArtworkData, pendingArtworkSize);
+        pendingArtworkData = nullptr;
+    }
+
     g.fillAll (juce::Colour (fillColour));
     g.setColour (juce::Colours::black);
     g.drawImage (backgroundImage, 0, 0, artworkWidth, artworkHeight, 0, 0, backgroundImage.getWidth(),

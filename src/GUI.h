@@ -69,6 +69,9 @@ private:
     std::unique_ptr<juce::HyperlinkButton> trademarksLink;
     std::unique_ptr<juce::HyperlinkButton> creditLink;
     juce::Image backgroundImage;
+    // Artwork still being decoded at start-up, taken at the first paint.
+    const void* pendingArtworkData = nullptr;
+    size_t pendingArtworkSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI)
 };

@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include "ArtworkPreload.h"
+#include "EmbeddedTypeface.h"
 #include "GUI.h"
 
 #if JUCE_LINUX
@@ -11,7 +13,12 @@
 namespace veltrane
 {
 
-VeltraneApplication::VeltraneApplication() = default;
+VeltraneApplication::VeltraneApplication()
+{
+    // The artwork decodes on a worker while the framework opens the display
+    // and the window is built; the panel takes it before its first paint.
+    ArtworkPreload::start (GUI::embeddedArtworkData(), GUI::embeddedArtworkSize());
+}
 
 VeltraneApplication::~VeltraneApplication()
 {
@@ -35,6 +42,9 @@ bool VeltraneApplication::moreThanOneInstanceAllowed()
 
 void VeltraneApplication::initialise (const juce::String&)
 {
+    // Before any widget exists, so that none measures its text in another face.
+    EmbeddedTypeface::installAsDefault();
+
     auto newWindow = std::make_unique<MainWindow> (getApplicationName());
     deleteWindow();
     mainWindow = std::move (newWindow);

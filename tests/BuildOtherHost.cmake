@@ -1,12 +1,11 @@
-# Builds the app a second time, with another download host and artwork that
-# cannot be decoded.
-#   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DHOST=... -DARTWORK=... -DBUILD_TYPE=... -DSANITIZE=... -P BuildOtherHost.cmake
+# Builds the app a second time, with another download host.
+#   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DHOST=... -DBUILD_TYPE=... -DSANITIZE=... -P BuildOtherHost.cmake
 
 cmake_minimum_required(VERSION 3.22)
 
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BINARY_DIR}" -G Ninja "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
-            "-DVELTRANE_SANITIZE=${SANITIZE}" "-DVELTRANE_DOWNLOAD_HOST=${HOST}" "-DVELTRANE_ARTWORK_FILE=${ARTWORK}"
+            "-DVELTRANE_SANITIZE=${SANITIZE}" "-DVELTRANE_DOWNLOAD_HOST=${HOST}"
             -DVELTRANE_BUILD_TESTS=OFF
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -7,6 +7,7 @@ cmake_minimum_required(VERSION 3.22)
 set(host_settings VELTRANE_DOWNLOAD_HOST VELTRANE_PRODUCT_SITE_HOST VELTRANE_WINDOWS_SITE_HOST
                   VELTRANE_MACINTOSH_SITE_HOST VELTRANE_LINUX_SITE_HOST)
 set(all_settings ${host_settings} VELTRANE_AUTHOR_PAGE_ADDRESS)
+set(typeface_settings VELTRANE_TYPEFACE_FONT)
 
 # (settings|value): what would break out of the browser's shell command line, the
 # wrong scheme, a space; and for hosts a path, which an address may carry.
@@ -17,7 +18,8 @@ set(cases
     "all_settings|https://`touch ${owned}`.org"
     "all_settings|http://www.doved.com"
     "all_settings|https://www.doved.com/a b"
-    "host_settings|https://download.doved.com/")
+    "host_settings|https://download.doved.com/"
+    "typeface_settings|/nonexistent/FreeSans.ttf")
 
 set(failures 0)
 file(REMOVE "${owned}")

@@ -6,7 +6,9 @@
 # Runs as root, or through sudo when it is available.
 set -eu
 
-# `make run`: build the program and run it.
+# `make run`: build the program and run it. FreeSans (fonts-freefont-ttf) is made
+# into the typeface compiled into the program; the build's artwork check reads the
+# PNG with libpng itself.
 RUN_PACKAGES="
 build-essential
 cmake
@@ -19,9 +21,9 @@ libxrandr-dev
 libxinerama-dev
 libxcursor-dev
 libfreetype-dev
+libpng-dev
 libfontconfig1-dev
-fonts-dejavu-core
-fonts-liberation
+fonts-freefont-ttf
 "
 
 # `make package`: dpkg-shlibdeps finds the package's Depends, file finds what it reads.
@@ -42,7 +44,9 @@ xdotool
 wmctrl
 x11-utils
 x11-apps
+fonts-dejavu-core
 fonts-dejavu-extra
+fonts-liberation
 python3
 valgrind
 desktop-file-utils

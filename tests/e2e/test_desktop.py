@@ -332,21 +332,13 @@ class PackageTests(InstalledTree, AppTestCase):
         libraries = [f for f in files if ".so" in os.path.basename(f)]
         fonts = [f for f in files if f.endswith((".ttf", ".otf", ".pfb"))]
         self.assertTrue(any("libXext" in f for f in libraries), libraries)
-        self.assertTrue(fonts, files)
-        self.assertCovered(libraries + fonts, self.depends_closure(), "mapped libraries and fonts")
+        # The panel's typeface is compiled in: no font file is mapped.
+        self.assertEqual(fonts, [])
+        self.assertCovered(libraries, self.depends_closure(), "mapped libraries")
 
-        # The face the panel is drawn with comes from a package Depends names itself.
-        direct = {name for group in self.relation_groups("Depends") for name in group}
-        self.assertTrue({self.owner(f) for f in fonts} & direct, fonts)
-
-    def test_font_alternatives_hold_the_faces_the_framework_looks_for(self):
-        faces = {"fonts-liberation": "LiberationSans-Regular.ttf", "fonts-dejavu-core": "DejaVuSans.ttf"}
-        font_group = [g for g in self.relation_groups("Depends") if any(n.startswith("fonts-") for n in g)]
-        self.assertEqual(font_group, [["fonts-liberation", "fonts-dejavu-core"]])
-        for package, face in faces.items():
-            with self.subTest(package=package):
-                listing = run("dpkg-query", "-L", package).stdout.split()
-                self.assertTrue(any(p.endswith("/" + face) for p in listing))
+    def test_depends_name_no_font_package(self):
+        font_groups = [g for g in self.relation_groups("Depends") if any(n.startswith("fonts-") for n in g)]
+        self.assertEqual(font_groups, [])
 
 
 class KeyboardTests(AppTestCase):

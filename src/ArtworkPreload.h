@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace veltrane
+{
+
+/** Decodes the artwork on a worker thread while the program starts, so that
+    the decode does not hold up the window; the panel takes the result before
+    its first paint. The image goes into the framework's image cache under the
+    key ImageCache::getFromMemory uses for the same bytes, so every panel
+    shares one decoded image whichever way it was decoded. */
+class ArtworkPreload final
+{
+public:
+    /** Starts decoding the bytes on a worker thread; only the first call does anything. */
+    static void start (const void* data, size_t size);
+
+    /** True while the worker is still decoding exactly these bytes. */
+    static bool isPending (const void* data) noexcept;
+
+    /** The decoded image of the bytes: from the image cache, else from the
+        worker (waiting for it if it has not finished), else decoded here.
+        Null if the bytes cannot be decoded. Message thread only. */
+    static juce::Image take (const void* data, size_t size);
+
+private:
+    ArtworkPreload() = delete;
+};
+
+} // namespace veltrane

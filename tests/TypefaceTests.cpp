@@ -1,0 +1,281 @@
+// The panel's text: the embedded typeface, its coverage, the system font it
+// falls back to for other characters, and every text inside its widget's box
+// in the embedded typeface and in a wider one.
+#include "EmbeddedTypeface.h"
+#include "GUI.h"
+#include "SingleLineLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+using veltrane::EmbeddedTypeface;
+using veltrane::GUI;
+
+namespace
+{
+
+juce::Image transparentImage (int w, int h)
+{
+    return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+}
+
+/** Pixels of `image` with any ink (alpha above a trace). */
+int inkPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int ink = 0;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ink += image.getPixelAt (x, y).getAlpha() > 8 ? 1 : 0;
+
+    return ink;
+}
+
+int inkOf (const juce::Image& image)
+{
+    return inkPixels (image, image.getBounds());
+}
+
+/** Draws one character at 40 pixels in the font, black on transparent. */
+juce::Image drawCharacter (const juce::Font& font, juce::juce_wchar c)
+{
+    auto image = transparentImage (80, 80);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::black);
+    g.setFont (font.withHeight (40.0f));
+    g.drawSingleLineText (juce::String::charToString (c), 20, 55);
+    return image;
+}
+
+/** Every character a panel widget shows, armed links included. */
+juce::String everyPanelCharacter()
+{
+    GUI panel;
+
+    for (auto* child : panel.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            panel.buttonClicked (button);
+
+    juce::String all ("DOWNLOAD");
+
+    for (auto* child : panel.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            all << button->getButtonText();
+        else if (auto* label = dynamic_cast<juce::Label*> (child))
+            all << veltrane::SingleLineLabel::asOneLine (label->getText());
+    }
+
+    return all;
+}
+
+} // namespace
+
+TEST (EmbeddedTypeface, HoldsLatin1AndEveryPanelCharacterOfItsOwn)
+{
+    // No system font at all: whatever the typeface draws is its own.
+    setenv ("JUCE_FONT_PATH", "/nonexistent-font-dir-of-the-test", 1);
+    EmbeddedTypeface::installAsDefault();
+
+    juce::String wanted = everyPanelCharacter();
+
+    for (juce::juce_wchar c = 0x21; c <= 0xff; ++c)
+        if (c < 0x7f || c > 0xa0)
+            wanted << juce::String::charToString (c);
+
+    // Punctuation translations reach for: en dash, curly quotes, ellipsis, euro.
+    for (const juce::juce_wchar c : {0x2013, 0x201c, 0x201d, 0x2026, 0x20ac})
+        wanted << juce::String::charToString (c);
+
+    auto typeface = EmbeddedTypeface::getInstance();
+    EXPECT_EQ (juce::String ("FreeSans"), typeface->getName());
+
+    int missing = 0;
+
+    for (auto t = wanted.getCharPointer(); !t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+
+        if (c == ' ')
+            continue;
+
+        juce::Path outline;
+        const bool found = typeface->getOutlineForGlyph ((int) c, outline);
+
+        if ((!found || outline.isEmpty()) && ++missing <= 5)
+            ADD_FAILURE() << "no outline for U+" << juce::String::toHexString ((int) c).toStdString();
+    }
+
+    EXPECT_EQ (0, missing);
+
+    // And the default font the widgets use draws with it.
+    EXPECT_GT (inkOf (drawCharacter (juce::Font(), 'G')), 100);
+    EXPECT_EQ (typeface.get(), juce::Font().getTypefacePtr().get());
+}
+
+TEST (EmbeddedTypeface, ACharacterOutsideItsSetIsDrawnFromTheSystemsSansSerif)
+{
+    EmbeddedTypeface::installAsDefault();
+    const auto system = juce::Font::getDefaultTypefaceForFont (juce::Font (14.0f));
+    ASSERT_NE (nullptr, system);
+    ASSERT_NE (system.get(), EmbeddedTypeface::getInstance().get());
+
+    // Latin Extended-A, Cyrillic, Greek and an arrow: none is embedded, the
+    // system's sans-serif has them.
+    for (const juce::juce_wchar c : {0x141, 0x416, 0x3a9, 0x2192})
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) c).toStdString());
+        const auto ours = drawCharacter (juce::Font(), c);
+        const auto theirs = drawCharacter (juce::Font (system), c);
+        const auto notdef =
+            drawCharacter (juce::Font (system), 0xe0ff); // a private-use point: the missing box
+
+        EXPECT_GT (inkOf (ours), 60) << "the character is drawn, not left blank";
+        // The same outline at the same size; only the baseline may differ.
+        EXPECT_NEAR (inkOf (theirs), inkOf (ours), inkOf (theirs) / 10);
+        EXPECT_NE (inkOf (notdef), inkOf (ours));
+
+        // Measured as it is drawn, so text around it is laid out for it.
+        EXPECT_GT (juce::Font().withHeight (40.0f).getStringWidthFloat (juce::String::charToString (c)),
+                   10.0f);
+    }
+}
+
+namespace
+{
+struct TypefaceCase
+{
+    const char* name;
+    std::function<juce::Typeface::Ptr()> make;
+};
+
+[[maybe_unused]] void PrintTo (const TypefaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+juce::Typeface::Ptr typefaceFromFile (const char* path)
+{
+    juce::MemoryBlock data;
+
+    if (!juce::File (path).loadFileAsData (data))
+        return nullptr;
+
+    return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+}
+
+// What each text widget draws, unclipped, on a margin around its box.
+struct Overflow
+{
+    int inside = 0, outside = 0;
+    juce::Rectangle<int> inkRows;
+};
+
+Overflow paintUnclipped (juce::Component& widget)
+{
+    constexpr int margin = 24;
+    auto image = transparentImage (widget.getWidth() + 2 * margin, widget.getHeight() + 2 * margin);
+    {
+        juce::Graphics g (image);
+        g.setOrigin ({margin, margin});
+        widget.paint (g);
+    }
+
+    const juce::Rectangle<int> box (margin, margin, widget.getWidth(), widget.getHeight());
+    Overflow result;
+    result.inside = inkPixels (image, box);
+    result.outside = inkOf (image) - result.inside;
+
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        if (inkPixels (image, {0, y, image.getWidth(), 1}) > 0)
+        {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    result.inkRows = {0, top - margin, 1, bottom - top + 1};
+    return result;
+}
+} // namespace
+
+class TextInItsBox : public ::testing::TestWithParam<TypefaceCase>
+{
+};
+
+TEST_P (TextInItsBox, EveryPanelTextStaysInsideItsWidgetsBoxOnOneLine)
+{
+    auto typeface = GetParam().make();
+    ASSERT_NE (nullptr, typeface);
+    auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+    lookAndFeel.setDefaultSansSerifTypeface (typeface);
+
+    GUI panel;
+    // Armed links too: "DOWNLOAD" is the widest link text.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE (pass == 0 ? "as built" : "armed");
+        int widgetsWithText = 0;
+
+        for (auto* child : panel.getChildren())
+        {
+            auto* button = dynamic_cast<juce::Button*> (child);
+            auto* label = dynamic_cast<juce::Label*> (child);
+
+            if ((button == nullptr || button->getButtonText().isEmpty()) && label == nullptr)
+                continue;
+
+            ++widgetsWithText;
+            SCOPED_TRACE (child->getName().toStdString() + " " +
+                          (button != nullptr ? button->getButtonText() : label->getText()).toStdString());
+            const auto drawn = paintUnclipped (*child);
+            EXPECT_GT (drawn.inside, 30);
+            EXPECT_EQ (0, drawn.outside) << "pixels outside the widget's box";
+
+            if (label != nullptr)
+            {
+                // One line of the label's 12-pixel font, none cut by the box.
+                EXPECT_LE (drawn.inkRows.getHeight(), 13);
+                EXPECT_GT (drawn.inkRows.getY(), 0);
+                EXPECT_LT (drawn.inkRows.getBottom(), label->getHeight());
+            }
+        }
+
+        EXPECT_EQ (64, widgetsWithText); // 30 buttons, 30 release links, 3 text links, the label
+
+        for (auto* child : panel.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                panel.buttonClicked (button);
+    }
+
+    lookAndFeel.setDefaultSansSerifTypeface (nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Typefaces, TextInItsBox,
+    ::testing::Values (
+        TypefaceCase{"Embedded", [] { return EmbeddedTypeface::getInstance(); }},
+        // DejaVu Sans runs about a fifth wider than Helvetica's widths.
+        TypefaceCase{"DejaVuSans",
+                     [] { return typefaceFromFile ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"); }},
+        TypefaceCase{"DejaVuSansBold", []
+                     { return typefaceFromFile ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"); }}),
+    [] (const ::testing::TestParamInfo<TypefaceCase>& param) { return std::string (param.param.name); });
+
+TEST (SingleLineLabel, DrawsItsTextAsOneTrimmedLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* drawn;
+    };
+
+    for (const auto& c : std::vector<Case>{{"Build version 2.0\n", "Build version 2.0"},
+                                           {"Build version 2.0", "Build version 2.0"},
+                                           {"Build\nversion\r\n2.0\n\n", "Build version  2.0"},
+                                           {"\n", ""}})
+        EXPECT_EQ (juce::String (c.drawn), veltrane::SingleLineLabel::asOneLine (c.text)) << c.text;
+}
