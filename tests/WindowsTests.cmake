@@ -17,7 +17,9 @@ endforeach()
 
 add_test(NAME build.windows
     COMMAND "${PROJECT_SOURCE_DIR}/tools/build-windows.sh" "${windows_dir}" ${windows_jobs} ${windows_settings})
-set_tests_properties(build.windows PROPERTIES FIXTURES_SETUP windows PROCESSORS ${windows_jobs} TIMEOUT 3000)
+# The build's own tools come from this build.
+set_tests_properties(build.windows PROPERTIES FIXTURES_SETUP windows PROCESSORS ${windows_jobs} TIMEOUT 3000
+    ENVIRONMENT "VELTRANE_HOST_TOOLS_DIR=${CMAKE_BINARY_DIR}/tools")
 
 set(windows_env
     "VELTRANE_WINDOWS_DIR=${windows_dir}" "VELTRANE_VERSION=${PROJECT_VERSION}"

@@ -22,9 +22,18 @@ done
 
 "$source_dir/tools/build-windows-libs.sh" "$dir/libs" "$jobs"
 
+# The build's own tools run here: built natively first, unless a native build's
+# tools are named (the tests use their own build's).
+host_tools=${VELTRANE_HOST_TOOLS_DIR:-}
+if [ -z "$host_tools" ]; then
+    cmake -S "$source_dir" -B "$dir/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRANE_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$dir/host" -j "$jobs" --target veltrane_typeface_tool veltrane_artwork_check
+    host_tools="$dir/host/tools"
+fi
+
 cmake -S "$source_dir" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
-    -DVELTRANE_WINDOWS_LIBS="$dir/libs/prefix" -DVELTRANE_BUILD_TESTS=OFF "$@"
+    -DVELTRANE_WINDOWS_LIBS="$dir/libs/prefix" -DVELTRANE_HOST_TOOLS_DIR="$host_tools" -DVELTRANE_BUILD_TESTS=OFF "$@"
 cmake --build "$dir" -j "$jobs"
 
 # Packages again only when the program or the packaging changed.
