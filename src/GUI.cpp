@@ -1,6 +1,8 @@
 #include "GUI.h"
 
 #include "InstallerCatalogue.h"
+#include "LaunchFailureReporter.h"
+#include "LinkContextMenu.h"
 
 namespace veltrane
 {
@@ -113,11 +115,18 @@ GUI::GUI (const void* artworkData, size_t artworkSize)
 
     backgroundImage = juce::ImageCache::getFromMemory (artworkData, (int) artworkSize);
 
+    linkContextMenu = std::make_unique<LinkContextMenu> (*this);
+    launchFailureReporter = std::make_unique<LaunchFailureReporter> (*this);
+
     setSize (artworkWidth, artworkHeight);
 }
 
 GUI::~GUI()
 {
+    // They let go of the links before the links go.
+    launchFailureReporter.reset();
+    linkContextMenu.reset();
+
     // Delete the widgets in declaration order, before the artwork reference goes.
     for (auto member : generateButtons)
         (this->*member).reset();

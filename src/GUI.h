@@ -8,6 +8,9 @@
 namespace veltrane
 {
 
+class LaunchFailureReporter;
+class LinkContextMenu;
+
 /** The installer panel: 30 Generate buttons, their 30 release links, the
     informational links and the build label, laid over the artwork at fixed
     places. A Generate button arms its row's link with the installer address. */
@@ -69,6 +72,10 @@ private:
     std::unique_ptr<juce::HyperlinkButton> trademarksLink;
     std::unique_ptr<juce::HyperlinkButton> creditLink;
     juce::Image backgroundImage;
+
+    // What the links do besides opening: not children of the panel.
+    std::unique_ptr<LinkContextMenu> linkContextMenu;
+    std::unique_ptr<LaunchFailureReporter> launchFailureReporter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI)
 };
