@@ -1,5 +1,9 @@
 #include "LaunchFailureWindow.h"
 
+#if JUCE_LINUX
+#include "platform/LinuxTransientWindow.h"
+#endif
+
 namespace veltrane
 {
 
@@ -91,6 +95,9 @@ LaunchFailureWindow::LaunchFailureWindow (const juce::String& addressText, juce:
 
     setResizable (false, false);
     centreAroundComponent (&centreAround, getWidth(), getHeight());
+#if JUCE_LINUX
+    LinuxTransientWindow::keepAbove (*this, centreAround);
+#endif
     setVisible (true);
     toFront (true);
     shown.focusFirst();
