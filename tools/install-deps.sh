@@ -24,6 +24,7 @@ xvfb
 openbox
 xdotool
 wmctrl
+xclip
 x11-utils
 x11-apps
 imagemagick

@@ -10,6 +10,7 @@ own in which a failing recorder is bound over it.
 """
 
 import os
+import signal
 import subprocess
 import tempfile
 import time
@@ -214,6 +215,17 @@ class CopyTests(MenuTestCase):
         keys("Escape")
         self.menu_closed(app)
         self.assertEqual(app.opened(), [])
+
+    def test_quitting_with_the_menu_open_ends_with_zero(self):
+        for name, quit in (("close request", lambda app: app.close_via_window_manager()),
+                           ("SIGTERM", lambda app: app.send_signal(signal.SIGTERM))):
+            with self.subTest(path=name):
+                app = self.launch()
+                app.click_bounds(generate_button_bounds(9))
+                self.open_menu(app, lambda: click_in(app.window, release_link_bounds(9), button=3))
+                quit(app)
+                self.assertEndsCleanly(app)
+                self.assertEqual(app.opened(), [])
 
 
 class LaunchFailureTests(MenuTestCase):

@@ -23,8 +23,10 @@ class StressTests(AppTestCase):
             batch = []
             width, height = app.content_size()
             for _ in range(40):
+                # One click in eight is a right click, which may open a link's context menu.
+                button = "3" if rng.randrange(8) == 0 else "1"
                 batch += ["mousemove", "--window", app.window, str(rng.randrange(width)),
-                          str(rng.randrange(height)), "mousedown", "1", "mouseup", "1"]
+                          str(rng.randrange(height)), "mousedown", button, "mouseup", button]
             run("xdotool", *batch, timeout=60)
             clicks += 40
             app.request_size(rng.randrange(600, 1000), rng.randrange(450, 800))
@@ -38,6 +40,10 @@ class StressTests(AppTestCase):
             time.sleep(0.2)
             if len(app.opened()) != count:
                 count, stable_since = len(app.opened()), time.monotonic()
+        # A context menu left open takes the next click: close it on an empty spot.
+        app.click(200, 30)
+        menus = ("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.pid), "--name", "^menu$")
+        wait_for(lambda: not run(*menus, check=False).stdout.split(), timeout=10, what="no open context menu")
         before = len(app.opened())
         self.assertEqual(app.click_to_open(INFO_LINKS[6][1]), INFO_LINKS[6][2])
         self.assertEqual(len(app.opened()), before + 1)
