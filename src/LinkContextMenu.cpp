@@ -98,30 +98,15 @@ void LinkContextMenu::show (juce::HyperlinkButton& link, bool atMouse)
                                   });
 }
 
-void LinkContextMenu::keepFromClicking (const juce::MouseEvent& e)
-{
-    // A button clicks on the release of any mouse button; a right button that
-    // opened the menu must not open the link as well.
-    if (auto* link = dynamic_cast<juce::HyperlinkButton*> (e.eventComponent))
-        if (link->getState() == juce::Button::buttonDown)
-            link->setState (juce::Button::buttonOver);
-}
-
 void LinkContextMenu::mouseDown (const juce::MouseEvent& e)
 {
+    // The open menu is modal, which sends the link a mouse exit and leaves it up:
+    // the button's release that follows is no click.
     if (!e.mods.isPopupMenu())
         return;
 
-    keepFromClicking (e);
-
     if (auto* link = dynamic_cast<juce::HyperlinkButton*> (e.eventComponent))
         show (*link, true);
-}
-
-void LinkContextMenu::mouseDrag (const juce::MouseEvent& e)
-{
-    if (e.mods.isPopupMenu())
-        keepFromClicking (e);
 }
 
 bool LinkContextMenu::keyPressed (const juce::KeyPress& key, juce::Component* origin)

@@ -46,11 +46,8 @@ public:
 
 private:
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     bool keyStateChanged (bool isKeyDown, juce::Component*) override;
-
-    static void keepFromClicking (const juce::MouseEvent&);
 
     std::vector<juce::Component::SafePointer<juce::HyperlinkButton>> links;
 
