@@ -71,18 +71,30 @@ TEST_F (LaunchWatchTest, EachLaunchAnswersForItself)
 {
     LinuxLaunchWatch watch;
 
-    // The first to start ends last, and the other way round.
-    for (const auto& [first, second] :
-         {std::pair{"sleep 0.3; exit 4", "exit 0"}, {"sleep 0.3; exit 0", "exit 4"}})
+    // Which of the two fails, and which ends first: each outcome goes to its own launch.
+    struct Case
     {
-        SCOPED_TRACE (juce::String (first) + " / " + second);
+        const char* first;
+        const char* second;
+        const char* failed;
+    };
+    const Case cases[] = {
+        {"sleep 0.3; exit 4", "exit 0", "first"},
+        {"exit 4", "sleep 0.3; exit 0", "first"},
+        {"sleep 0.3; exit 0", "exit 4", "second"},
+        {"exit 0", "sleep 0.3; exit 4", "second"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.first) + " / " + c.second);
         juce::StringArray failed;
-        launch (first);
+        launch (c.first);
         watch.watchNewestLaunch ([&failed] { failed.add ("first"); });
-        launch (second);
+        launch (c.second);
         watch.watchNewestLaunch ([&failed] { failed.add ("second"); });
         waitForReaped (2);
-        EXPECT_EQ (failed, juce::StringArray (juce::String (first).endsWith ("4") ? "first" : "second"));
+        EXPECT_EQ (failed, juce::StringArray (c.failed));
     }
 }
 
