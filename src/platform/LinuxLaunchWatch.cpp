@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace veltrane
@@ -27,10 +28,10 @@ std::vector<LinuxLaunchWatch*>& allWatches()
 }
 
 // The parent pid from /proc/PID/stat; the name field before it may hold any byte.
-std::optional<int> parentOf (const char* pid)
+std::optional<int> parentOf (int pid)
 {
     char path[64];
-    std::snprintf (path, sizeof (path), "/proc/%s/stat", pid);
+    std::snprintf (path, sizeof (path), "/proc/%d/stat", pid);
     const auto fd = ::open (path, O_RDONLY | O_CLOEXEC);
 
     if (fd < 0)
@@ -54,9 +55,19 @@ std::optional<int> parentOf (const char* pid)
     return parent;
 }
 
-// The process's children, running or ended and not yet reaped; nothing when
-// /proc cannot be read, since then no launch can be judged.
-std::optional<std::vector<int>> currentChildren()
+std::vector<int> numericEntries (DIR* directory)
+{
+    std::vector<int> numbers;
+
+    while (const auto* entry = ::readdir (directory))
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9')
+            numbers.push_back (std::atoi (entry->d_name));
+
+    return numbers;
+}
+
+// Every process whose parent is this one: a walk through all of /proc.
+std::optional<std::vector<int>> childrenByScan()
 {
     auto* proc = ::opendir ("/proc");
 
@@ -66,17 +77,66 @@ std::optional<std::vector<int>> currentChildren()
     const auto self = (int) ::getpid();
     std::vector<int> found;
 
-    while (const auto* entry = ::readdir (proc))
-    {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
-            continue;
-
-        if (parentOf (entry->d_name) == self)
-            found.push_back (std::atoi (entry->d_name));
-    }
+    for (const auto pid : numericEntries (proc))
+        if (parentOf (pid) == self)
+            found.push_back (pid);
 
     ::closedir (proc);
     return found;
+}
+
+// The children the kernel lists per thread: a few small reads, but a list read
+// while other children come and go may miss one.
+std::optional<std::vector<int>> childrenByTaskLists()
+{
+    auto* tasks = ::opendir ("/proc/self/task");
+
+    if (tasks == nullptr)
+        return std::nullopt;
+
+    bool anyList = false;
+    std::vector<int> found;
+
+    for (const auto tid : numericEntries (tasks))
+    {
+        char path[64];
+        std::snprintf (path, sizeof (path), "/proc/self/task/%d/children", tid);
+        const auto fd = ::open (path, O_RDONLY | O_CLOEXEC);
+
+        if (fd < 0)
+            continue;
+
+        anyList = true;
+        std::string text;
+        char buffer[256];
+
+        for (ssize_t length; (length = ::read (fd, buffer, sizeof (buffer))) > 0;)
+            text.append (buffer, (size_t) length);
+
+        ::close (fd);
+
+        for (const auto& pid : juce::StringArray::fromTokens (juce::String (text), " \n", {}))
+            if (pid.isNotEmpty())
+                found.push_back (pid.getIntValue());
+    }
+
+    ::closedir (tasks);
+
+    if (!anyList)
+        return std::nullopt;
+
+    return found;
+}
+
+// The process's children, running or ended and not yet reaped; nothing when
+// /proc cannot be read, since then no launch can be judged.
+std::optional<std::vector<int>> currentChildren (bool thorough)
+{
+    if (!thorough)
+        if (auto listed = childrenByTaskLists())
+            return listed;
+
+    return childrenByScan();
 }
 } // namespace
 
@@ -84,7 +144,7 @@ LinuxLaunchWatch::LinuxLaunchWatch (Clock::duration period)
     : startupPeriod (period)
 {
     // Children from before the watch are not its launches.
-    if (const auto existing = currentChildren())
+    if (const auto existing = currentChildren (false))
         for (const auto pid : *existing)
             children[pid] = {};
 
@@ -99,25 +159,32 @@ LinuxLaunchWatch::~LinuxLaunchWatch()
 
 void LinuxLaunchWatch::watchNewestLaunch (std::function<void()> onFailure)
 {
-    const auto now = currentChildren();
-
-    if (!now.has_value())
-        return;
-
-    bool foundNew = false;
-
-    for (const auto pid : *now)
+    // Only the click's own fork can be new: the reaper runs on this thread too, so
+    // nothing was collected between the fork and this look. A failure is only
+    // believed once the slower, complete walk agrees.
+    for (const auto thorough : {false, true})
     {
-        if (children.count (pid) != 0)
-            continue;
+        const auto now = currentChildren (thorough);
 
-        // Only the click's own fork can be new: the reaper runs on this thread too,
-        // so nothing was collected between the fork and this look.
-        children[pid] = {Clock::now(), foundNew ? std::function<void()>() : onFailure};
-        foundNew = true;
+        if (!now.has_value())
+            return;
+
+        bool foundNew = false;
+
+        for (const auto pid : *now)
+        {
+            if (children.count (pid) != 0)
+                continue;
+
+            children[pid] = {Clock::now(), foundNew ? std::function<void()>() : onFailure};
+            foundNew = true;
+        }
+
+        if (foundNew)
+            return;
     }
 
-    if (!foundNew && onFailure != nullptr)
+    if (onFailure != nullptr)
         juce::MessageManager::callAsync (std::move (onFailure));
 }
 
