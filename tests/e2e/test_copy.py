@@ -1,12 +1,8 @@
 """Copying an installer's address, and the message when no browser starts.
 
 Right clicks and keys through the X server, the clipboard read back by xclip
-as another program would, and browsers that fail: a recording xdg-open that
-exits with a failure status, followed by failing recorders for every other
-name the framework's fallback chain looks up on PATH, so that no real browser
-ever starts. The chain also tries /etc/alternatives/x-www-browser by its
-absolute path: where that exists, the program runs in a mount namespace of its
-own in which a failing recorder is bound over it.
+as another program would, and browsers that fail (browsers.py), so that no
+real browser ever starts.
 """
 
 import os
@@ -16,11 +12,10 @@ import tempfile
 import time
 import unittest
 
+from browsers import FALLBACK_NAMES, SYSTEM_BROWSER, failing_browsers, without_system_browser
 from harness import (AUTHOR_PAGE_ADDRESS, DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, AppTestCase, centre,
                      children_of, generate_button_bounds, release_link_bounds, run, wait_for)
 
-SYSTEM_BROWSER = "/etc/alternatives/x-www-browser"
-FALLBACK_NAMES = ("firefox", "mozilla", "google-chrome", "chromium-browser", "opera", "konqueror")
 FAILURE_TITLE = "Browser Not Started"
 
 # The failure window's content: 480 x 176, its two buttons along the bottom.
@@ -71,42 +66,6 @@ def click_in(window, bounds, button=1, settle=0.0):
 
 def keys(*names):
     run("xdotool", "key", "--delay", "30", *names)
-
-
-def failing_browsers(directory, status=3, fail_only=None, delay=0, others_delay=0):
-    """Writes a recording xdg-open that fails after `delay` seconds (for every
-    address, or only for fail_only; the others succeed after `others_delay`) and
-    failing recorders for the chain's other PATH names."""
-    record = '#!/bin/sh\nprintf \'%s\\n\' "$1" >>"$VELTRANE_BROWSER_LOG"\n'
-    fail = f"sleep {delay}; exit {status}"
-    if fail_only:
-        body = f'if [ "$1" = "{fail_only}" ]; then {fail}; fi\nsleep {others_delay}; exit 0\n'
-    else:
-        body = fail + "\n"
-    scripts = {"xdg-open": record + body}
-    for name in FALLBACK_NAMES:
-        scripts[name] = '#!/bin/sh\nprintf \'%s %s\\n\' "${0##*/}" "$1" >>"$VELTRANE_FALLBACK_LOG"\nexit 1\n'
-    for name, text in scripts.items():
-        path = os.path.join(directory, name)
-        with open(path, "w") as f:
-            f.write(text)
-        os.chmod(path, 0o755)
-    return os.path.join(directory, FALLBACK_NAMES[0])
-
-
-def without_system_browser(recorder):
-    """A wrapper that runs the program with a failing recorder bound over the
-    system's browser alternative, or () when there is none; None when that
-    cannot be arranged here."""
-    if not os.path.exists(SYSTEM_BROWSER):
-        return ()
-    namespace = ["unshare", "--mount", "--propagation", "private"]
-    if os.geteuid() != 0:
-        namespace[1:1] = ["--user", "--map-root-user"]
-    wrapper = (*namespace, "sh", "-c", f'mount --bind "$0" {SYSTEM_BROWSER} && exec "$@"', recorder)
-    probe = subprocess.run([*wrapper, SYSTEM_BROWSER], capture_output=True, text=True,
-                           env={**os.environ, "VELTRANE_FALLBACK_LOG": os.devnull})
-    return wrapper if probe.returncode == 1 else None
 
 
 class MenuTestCase(AppTestCase):

@@ -6,6 +6,7 @@ import subprocess
 import tempfile
 import time
 
+from browsers import SYSTEM_BROWSER, failing_browsers, without_system_browser
 from harness import (DOWNLOAD_HOST, FIXED_TARGETS, INFO_LINKS, INSTALLER_PATHS, AppTestCase, generate_button_bounds,
                      release_link_bounds, run, wait_for)
 
@@ -62,7 +63,11 @@ class StressTests(AppTestCase):
     def test_no_browser_on_path_leaves_the_program_responsive(self):
         empty = tempfile.TemporaryDirectory()
         self.addCleanup(empty.cleanup)
-        app = self.launch(browser=False, env={"PATH": empty.name})
+        # The system's browser alternative is tried by its absolute path whatever PATH says.
+        wrapper = without_system_browser(failing_browsers(tempfile.mkdtemp(dir=empty.name)))
+        if wrapper is None:
+            self.skipTest(f"{SYSTEM_BROWSER} exists and cannot be replaced in a mount namespace here")
+        app = self.launch(browser=False, env={"PATH": empty.name}, wrapper=wrapper)
         for n in (1, 15, 30):
             app.click_bounds(generate_button_bounds(n))
             app.click_bounds(release_link_bounds(n))
