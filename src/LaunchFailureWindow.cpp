@@ -35,9 +35,13 @@ public:
         closeButton.onClick = [this] { close(); };
         addAndMakeVisible (closeButton);
 
+        // The window hands its focus to the first in this order when it is activated.
+        copyButton.setExplicitFocusOrder (1);
+        closeButton.setExplicitFocusOrder (2);
+        address.setExplicitFocusOrder (3);
+
         setTitle (titleText());
         setDescription (messageText());
-        setWantsKeyboardFocus (true);
         setSize (contentWidth, contentHeight);
     }
 
@@ -64,10 +68,15 @@ public:
             return true;
         }
 
+        // Copying is what the window is for: Return does it wherever the focus is.
+        if (key == juce::KeyPress::returnKey)
+        {
+            copyButton.triggerClick();
+            return true;
+        }
+
         return false;
     }
-
-    void focusFirst() { copyButton.grabKeyboardFocus(); }
 
 private:
     std::function<void()> close;
@@ -90,17 +99,18 @@ LaunchFailureWindow::LaunchFailureWindow (const juce::String& addressText, juce:
     setUsingNativeTitleBar (true);
 
     auto content = std::make_unique<Content> (address, [this] { closeButtonPressed(); });
-    auto& shown = *content;
     setContentOwned (content.release(), true); // the window takes ownership
 
     setResizable (false, false);
+    // A top-level window keeps the focus to itself when activated, where no key
+    // reaches the buttons; without it the focus goes on to Copy Address.
+    setWantsKeyboardFocus (false);
     centreAroundComponent (&centreAround, getWidth(), getHeight());
 #if JUCE_LINUX
     LinuxTransientWindow::keepAbove (*this, centreAround);
 #endif
     setVisible (true);
     toFront (true);
-    shown.focusFirst();
 
     juce::AccessibilityHandler::postAnnouncement (titleText() + ". " + messageText() + " " + address,
                                                   juce::AccessibilityHandler::AnnouncementPriority::high);

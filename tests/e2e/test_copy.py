@@ -254,6 +254,24 @@ class LaunchFailureTests(MenuTestCase):
                 app.close_via_window_manager()
                 self.assertEndsCleanly(app)
 
+    def test_the_window_takes_the_keyboard_return_copies_and_escape_closes(self):
+        app = self.failing_app()
+        app.click_bounds(generate_button_bounds(18))
+        app.click_bounds(release_link_bounds(18))
+        window = self.failure_window(app)
+        wait_for(lambda: run("xdotool", "getactivewindow", check=False).stdout.strip() == window, timeout=5,
+                 what="the failure window to take the focus")
+        set_clipboard("marker")
+        keys("Return")
+        wait_for(lambda: clipboard() == installer(18), timeout=5, what="Return on Copy Address to copy")
+        # Past Close to the address itself: Return still copies.
+        set_clipboard("marker")
+        keys("Tab", "Tab", "Return")
+        wait_for(lambda: clipboard() == installer(18), timeout=5, what="Return on the address to copy")
+        keys("Escape")
+        wait_for(lambda: not windows_named(app, FAILURE_TITLE), timeout=5, what="Escape to close the window")
+        self.assertIsNone(app.process.poll())
+
     def test_quitting_with_the_window_open_ends_with_zero(self):
         app = self.failing_app()
         app.click_bounds(CREDIT_LINK[1])
