@@ -102,8 +102,8 @@ LaunchFailureWindow::LaunchFailureWindow (const juce::String& addressText, juce:
     setContentOwned (content.release(), true); // the window takes ownership
 
     setResizable (false, false);
-    // A top-level window keeps the focus to itself when activated, where no key
-    // reaches the buttons; without it the focus goes on to Copy Address.
+    // Activated, a top-level window that wants the focus keeps it, and no key
+    // reaches the buttons; this way it passes on to Copy Address.
     setWantsKeyboardFocus (false);
     centreAroundComponent (&centreAround, getWidth(), getHeight());
 #if JUCE_LINUX
@@ -112,6 +112,7 @@ LaunchFailureWindow::LaunchFailureWindow (const juce::String& addressText, juce:
     setVisible (true);
     toFront (true);
 
+    // For screen readers, where the framework has a bridge to them.
     juce::AccessibilityHandler::postAnnouncement (titleText() + ". " + messageText() + " " + address,
                                                   juce::AccessibilityHandler::AnnouncementPriority::high);
 }
