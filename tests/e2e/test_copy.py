@@ -212,8 +212,18 @@ class LaunchFailureTests(MenuTestCase):
         return self.launch(browser=False, env={"PATH": empty.name}, wrapper=wrapper)
 
     def failure_window(self, app, timeout=10):
-        return wait_for(lambda: (windows_named(app, FAILURE_TITLE) or [None])[0], timeout=timeout,
-                        what="the failure window")
+        window = wait_for(lambda: (windows_named(app, FAILURE_TITLE) or [None])[0], timeout=timeout,
+                          what="the failure window")
+        # The framework may still move a new window once the window manager has framed it.
+        last = [None]
+
+        def settled():
+            now = window_geometry(window) if app.is_managed(window) else None
+            steady, last[0] = now is not None and now == last[0], now
+            return steady
+
+        wait_for(settled, timeout=10, interval=0.2, what="the failure window to settle")
+        return window
 
     def assert_no_failure_window(self, app):
         # Once the launcher is reaped, any report would already be on its way.
