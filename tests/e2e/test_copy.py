@@ -282,6 +282,17 @@ class LaunchFailureTests(MenuTestCase):
         wait_for(lambda: not windows_named(app, FAILURE_TITLE), timeout=5, what="Escape to close the window")
         self.assertIsNone(app.process.poll())
 
+    def test_open_in_browser_from_the_menu_is_judged_like_a_click(self):
+        app = self.failing_app()
+        app.click_bounds(generate_button_bounds(12))
+        menu = self.open_menu(app, lambda: click_in(app.window, release_link_bounds(12), button=3))
+        self.choose(menu, 0)
+        window = self.failure_window(app)
+        self.assertEqual(app.opened(), [installer(12)])
+        set_clipboard("marker")
+        click_in(window, COPY_BUTTON)
+        wait_for(lambda: clipboard() == installer(12), timeout=5, what="the address from the failure window")
+
     def test_quitting_with_the_window_open_ends_with_zero(self):
         app = self.failing_app()
         app.click_bounds(CREDIT_LINK[1])
