@@ -211,15 +211,22 @@ class LaunchFailureTests(MenuTestCase):
             self.skipTest(f"{SYSTEM_BROWSER} exists and cannot be replaced in a mount namespace here")
         return self.launch(browser=False, env={"PATH": empty.name}, wrapper=wrapper)
 
+    @staticmethod
+    def failure_windows(app):
+        # The framework replaces a new window's first X window while it sets up the
+        # native title bar (as for the main window): only the framed one counts.
+        return [w for w in windows_named(app, FAILURE_TITLE)
+                if app.content_size(w) == FAILURE_SIZE and app.frame_extents(w) is not None and app.is_managed(w)]
+
     def failure_window(self, app, timeout=10):
-        window = wait_for(lambda: (windows_named(app, FAILURE_TITLE) or [None])[0], timeout=timeout,
+        window = wait_for(lambda: (self.failure_windows(app) or [None])[0], timeout=timeout,
                           what="the failure window")
-        # The framework may still move a new window once the window manager has framed it.
+        # The framework may still move it once the window manager has framed it.
         last = [None]
 
         def settled():
-            now = window_geometry(window) if app.is_managed(window) else None
-            steady, last[0] = now is not None and now == last[0], now
+            now = window_geometry(window)
+            steady, last[0] = now == last[0], now
             return steady
 
         wait_for(settled, timeout=10, interval=0.2, what="the failure window to settle")
@@ -238,7 +245,7 @@ class LaunchFailureTests(MenuTestCase):
                 app.click_bounds(generate_button_bounds(26))
                 app.click_bounds(release_link_bounds(26))
                 window = self.failure_window(app)
-                self.assertEqual(len(windows_named(app, FAILURE_TITLE)), 1)
+                self.assertEqual(len(self.failure_windows(app)), 1)
 
                 # Centred on the main window; the framework's placement of a framed window
                 # may be off by the height of the window manager's title bar.
@@ -338,7 +345,7 @@ class LaunchFailureTests(MenuTestCase):
     def assert_no_failure_window_but(self, app, count):
         wait_for(lambda: not children_of(app.pid), timeout=20, what="the launchers to end")
         time.sleep(0.5)
-        self.assertEqual(len(windows_named(app, FAILURE_TITLE)), count)
+        self.assertEqual(len(self.failure_windows(app)), count)
 
 
 if __name__ == "__main__":
