@@ -2,6 +2,8 @@
 
 #include "ArtworkPreload.h"
 #include "InstallerCatalogue.h"
+#include "LaunchFailureReporter.h"
+#include "LinkContextMenu.h"
 #include "SingleLineLabel.h"
 
 namespace veltrane
@@ -125,11 +127,18 @@ GUI::GUI (const void* artworkData, size_t artworkSize)
         backgroundImage = ArtworkPreload::take (artworkData, artworkSize);
     }
 
+    linkContextMenu = std::make_unique<LinkContextMenu> (*this);
+    launchFailureReporter = std::make_unique<LaunchFailureReporter> (*this);
+
     setSize (artworkWidth, artworkHeight);
 }
 
 GUI::~GUI()
 {
+    // They let go of the links before the links go.
+    launchFailureReporter.reset();
+    linkContextMenu.reset();
+
     // Delete the widgets in declaration order, before the artwork reference goes.
     for (auto member : generateButtons)
         (this->*member).reset();

@@ -8,6 +8,9 @@
 namespace veltrane
 {
 
+class LaunchFailureReporter;
+class LinkContextMenu;
+
 /** The installer panel: 30 Generate buttons, their 30 release links, the
     informational links and the build label, laid over the artwork at fixed
     places. A Generate button arms its row's link with the installer address. */
@@ -72,6 +75,10 @@ private:
     // Artwork still being decoded at start-up, taken at the first paint.
     const void* pendingArtworkData = nullptr;
     size_t pendingArtworkSize = 0;
+
+    // What the links do besides opening: not children of the panel.
+    std::unique_ptr<LinkContextMenu> linkContextMenu;
+    std::unique_ptr<LaunchFailureReporter> launchFailureReporter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI)
 };

@@ -42,6 +42,7 @@ xvfb
 openbox
 xdotool
 wmctrl
+xclip
 x11-utils
 x11-apps
 fonts-dejavu-core

@@ -1,5 +1,7 @@
 #include "LinuxSignals.h"
 
+#include "LinuxLaunchWatch.h"
+
 #include <juce_events/juce_events.h>
 
 #include <array>
@@ -102,9 +104,15 @@ void LinuxSignals::drainPipe()
 
 void LinuxSignals::reapChildren()
 {
-    // The program starts no child of its own that anything else waits for.
-    while (::waitpid (-1, nullptr, WNOHANG) > 0)
+    // The program starts no child of its own that anything else waits for; the
+    // launch watches learn how each one ended.
+    int status = 0;
+
+    for (pid_t pid; (pid = ::waitpid (-1, &status, WNOHANG)) > 0;)
+    {
         ++numReaped;
+        LinuxLaunchWatch::childEnded ((int) pid, status);
+    }
 }
 
 } // namespace veltrane

@@ -43,8 +43,10 @@ class StressTests(AppTestCase):
             batch = []
             width, height = app.content_size()
             for _ in range(40):
+                # One click in eight is a right click, which may open a link's context menu.
+                button = "3" if rng.randrange(8) == 0 else "1"
                 batch += ["mousemove", "--window", app.window, str(rng.randrange(width)),
-                          str(rng.randrange(height)), "mousedown", "1", "mouseup", "1"]
+                          str(rng.randrange(height)), "mousedown", button, "mouseup", button]
             run("xdotool", *batch, timeout=60)
             clicks += 40
             app.request_size(rng.randrange(600, 1000), rng.randrange(450, 800))
