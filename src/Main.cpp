@@ -3,6 +3,7 @@
 #include "GUI.h"
 
 #if JUCE_LINUX
+#include "platform/LinuxAtspiBridge.h"
 #include "platform/LinuxEventQueueWatch.h"
 #include "platform/LinuxSignals.h"
 #include "platform/LinuxSizeHints.h"
@@ -51,6 +52,7 @@ void VeltraneApplication::initialise (const juce::String&)
         std::make_unique<LinuxSizeHints> (*mainWindow, MainWindow::minimumWidth, MainWindow::minimumHeight,
                                           MainWindow::maximumWidth, MainWindow::maximumHeight);
     linuxEventQueueWatch = std::make_unique<LinuxEventQueueWatch> (*mainWindow);
+    linuxAtspiBridge = LinuxAtspiBridge::startIfWanted();
 #endif
 }
 
@@ -67,6 +69,7 @@ void VeltraneApplication::deleteWindow()
 {
     // What watches the window goes before the window does.
 #if JUCE_LINUX
+    linuxAtspiBridge.reset();
     linuxEventQueueWatch.reset();
     linuxSizeHints.reset();
 #endif

@@ -8,6 +8,7 @@ namespace veltrane
 {
 
 #if JUCE_LINUX
+class LinuxAtspiBridge;
 class LinuxEventQueueWatch;
 class LinuxSignals;
 class LinuxSizeHints;
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<LinuxSignals> linuxSignals;
     std::unique_ptr<LinuxSizeHints> linuxSizeHints;
     std::unique_ptr<LinuxEventQueueWatch> linuxEventQueueWatch;
+    std::unique_ptr<LinuxAtspiBridge> linuxAtspiBridge;
 #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraneApplication)

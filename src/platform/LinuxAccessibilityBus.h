@@ -1,0 +1,34 @@
+#pragma once
+
+namespace veltrane
+{
+
+/** Whether the desktop runs an accessibility bus that asks applications to
+    join it. Screen readers listen on that bus (AT-SPI); without it, or with
+    accessibility switched off, joining it would only cost start-up time. */
+class LinuxAccessibilityBus final
+{
+public:
+    enum class Answer
+    {
+        absent,   // no session bus, or nobody provides the accessibility bus
+        disabled, // the bus is there but accessibility is switched off
+        enabled
+    };
+
+    /** Asks the session bus, without starting the accessibility bus's launcher. */
+    static Answer query();
+
+    /** The same, from the settings at hand: NO_AT_BRIDGE=1 turns the bridge
+        off, AT_SPI_BUS_ADDRESS names the accessibility bus outright. */
+    static Answer fromEnvironment (const char* noBridge, const char* explicitBusAddress,
+                                   const char* sessionBusAddress);
+
+    /** How long the session bus may take to answer. */
+    static constexpr int replyTimeoutMs = 250;
+
+private:
+    static Answer askSessionBus (const char* sessionBusAddress);
+};
+
+} // namespace veltrane
