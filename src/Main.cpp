@@ -1,6 +1,8 @@
 #include "Main.h"
 
+#include "FocusRing.h"
 #include "GUI.h"
+#include "KeyboardControl.h"
 
 #if JUCE_LINUX
 #include "platform/LinuxAtspiBridge.h"
@@ -43,6 +45,8 @@ void VeltraneApplication::initialise (const juce::String&)
     // Linux has no application menu to carry Quit, so the window takes its key.
     commandManager.registerAllCommandsForTarget (this);
     mainWindow->addKeyListener (commandManager.getKeyMappings());
+    keyboardControl = std::make_unique<KeyboardControl> (*mainWindow);
+    focusRing = std::make_unique<FocusRing> (*mainWindow);
 
 #if JUCE_LINUX
     if (linuxSignals == nullptr)
@@ -73,6 +77,9 @@ void VeltraneApplication::deleteWindow()
     linuxEventQueueWatch.reset();
     linuxSizeHints.reset();
 #endif
+
+    focusRing.reset();
+    keyboardControl.reset();
 
     if (mainWindow != nullptr)
     {

@@ -7,6 +7,9 @@
 namespace veltrane
 {
 
+class FocusRing;
+class KeyboardControl;
+
 #if JUCE_LINUX
 class LinuxAtspiBridge;
 class LinuxEventQueueWatch;
@@ -55,6 +58,8 @@ private:
 
     std::unique_ptr<MainWindow> mainWindow;
     juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<KeyboardControl> keyboardControl;
+    std::unique_ptr<FocusRing> focusRing;
 
 #if JUCE_LINUX
     std::unique_ptr<LinuxSignals> linuxSignals;
