@@ -794,10 +794,9 @@ void installUtility()
     util->add_global_event_listener = utilAddGlobalEventListener;
     util->remove_global_event_listener = utilRemoveGlobalEventListener;
 
-    // The bridge looks the interfaces up by name when it adds its listeners.
-    g_type_ensure (controlType());
-    g_type_ensure (ATK_TYPE_TEXT);
-    g_type_ensure (ATK_TYPE_COMPONENT);
+    // The bridge looks the signals up by their types' names when it adds its
+    // listeners; an interface's signals exist once a class implementing it does.
+    g_type_class_ref (controlType());
 }
 } // namespace
 
