@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages this project needs, and only those missing.
 # Runs as root, or through sudo when it is available.
+# The ATK and atk-bridge headers build the screen reader bridge; at-spi2-core,
+# the D-Bus daemon and pyatspi run the tests that read the program as Orca does.
 set -eu
 
 PACKAGES="
@@ -35,6 +37,13 @@ valgrind
 desktop-file-utils
 appstream
 dpkg-dev
+libatk1.0-dev
+libatk-bridge2.0-dev
+at-spi2-core
+dbus-daemon
+dbus-bin
+python3-gi
+python3-pyatspi
 "
 
 missing=""

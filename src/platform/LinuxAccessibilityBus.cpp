@@ -1,6 +1,6 @@
 #include "LinuxAccessibilityBus.h"
 
-#include <dbus/dbus.h>
+#include "LinuxAtspiLibraries.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,18 +11,23 @@ namespace veltrane
 
 namespace
 {
+const LinuxAtspiLibraries::DBus& dbusLibrary()
+{
+    return *LinuxAtspiLibraries::dbus();
+}
+
 struct ConnectionCloser
 {
     void operator() (DBusConnection* connection) const
     {
-        dbus_connection_close (connection);
-        dbus_connection_unref (connection);
+        dbusLibrary().dbus_connection_closeFn (connection);
+        dbusLibrary().dbus_connection_unrefFn (connection);
     }
 };
 
 struct MessageUnref
 {
-    void operator() (DBusMessage* message) const { dbus_message_unref (message); }
+    void operator() (DBusMessage* message) const { dbusLibrary().dbus_message_unrefFn (message); }
 };
 
 // Reads the booleans of org.a11y.Status out of a GetAll reply (a{sv}).
@@ -30,35 +35,36 @@ bool statusSaysEnabled (DBusMessage* reply)
 {
     DBusMessageIter args;
 
-    if (!dbus_message_iter_init (reply, &args) || dbus_message_iter_get_arg_type (&args) != DBUS_TYPE_ARRAY)
+    if (!dbusLibrary().dbus_message_iter_initFn (reply, &args) ||
+        dbusLibrary().dbus_message_iter_get_arg_typeFn (&args) != DBUS_TYPE_ARRAY)
         return false;
 
     DBusMessageIter entries;
-    dbus_message_iter_recurse (&args, &entries);
+    dbusLibrary().dbus_message_iter_recurseFn (&args, &entries);
 
-    for (; dbus_message_iter_get_arg_type (&entries) == DBUS_TYPE_DICT_ENTRY;
-         dbus_message_iter_next (&entries))
+    for (; dbusLibrary().dbus_message_iter_get_arg_typeFn (&entries) == DBUS_TYPE_DICT_ENTRY;
+         dbusLibrary().dbus_message_iter_nextFn (&entries))
     {
         DBusMessageIter entry, variant;
-        dbus_message_iter_recurse (&entries, &entry);
+        dbusLibrary().dbus_message_iter_recurseFn (&entries, &entry);
 
-        if (dbus_message_iter_get_arg_type (&entry) != DBUS_TYPE_STRING)
+        if (dbusLibrary().dbus_message_iter_get_arg_typeFn (&entry) != DBUS_TYPE_STRING)
             continue;
 
         const char* name = nullptr;
-        dbus_message_iter_get_basic (&entry, &name);
-        dbus_message_iter_next (&entry);
+        dbusLibrary().dbus_message_iter_get_basicFn (&entry, &name);
+        dbusLibrary().dbus_message_iter_nextFn (&entry);
 
-        if (dbus_message_iter_get_arg_type (&entry) != DBUS_TYPE_VARIANT)
+        if (dbusLibrary().dbus_message_iter_get_arg_typeFn (&entry) != DBUS_TYPE_VARIANT)
             continue;
 
-        dbus_message_iter_recurse (&entry, &variant);
+        dbusLibrary().dbus_message_iter_recurseFn (&entry, &variant);
 
-        if (dbus_message_iter_get_arg_type (&variant) != DBUS_TYPE_BOOLEAN)
+        if (dbusLibrary().dbus_message_iter_get_arg_typeFn (&variant) != DBUS_TYPE_BOOLEAN)
             continue;
 
         dbus_bool_t value = FALSE;
-        dbus_message_iter_get_basic (&variant, &value);
+        dbusLibrary().dbus_message_iter_get_basicFn (&variant, &value);
 
         // Screen readers set the second; desktops' accessibility switch the first.
         if (value && (std::strcmp (name, "IsEnabled") == 0 || std::strcmp (name, "ScreenReaderEnabled") == 0))
@@ -90,44 +96,50 @@ LinuxAccessibilityBus::Answer LinuxAccessibilityBus::fromEnvironment (const char
     if (sessionBusAddress == nullptr || *sessionBusAddress == 0)
         return Answer::absent;
 
+    // Opened only now: no session bus, no D-Bus library.
+    if (LinuxAtspiLibraries::dbus() == nullptr)
+        return Answer::absent;
+
     return askSessionBus (sessionBusAddress);
 }
 
 LinuxAccessibilityBus::Answer LinuxAccessibilityBus::askSessionBus (const char* sessionBusAddress)
 {
     DBusError error;
-    dbus_error_init (&error);
+    dbusLibrary().dbus_error_initFn (&error);
 
     // A private connection: the shared one would stay open for the whole run.
     std::unique_ptr<DBusConnection, ConnectionCloser> connection (
-        dbus_connection_open_private (sessionBusAddress, &error));
+        dbusLibrary().dbus_connection_open_privateFn (sessionBusAddress, &error));
 
-    if (connection == nullptr || !dbus_bus_register (connection.get(), &error))
+    if (connection == nullptr || !dbusLibrary().dbus_bus_registerFn (connection.get(), &error))
     {
-        dbus_error_free (&error);
+        dbusLibrary().dbus_error_freeFn (&error);
         return Answer::absent;
     }
 
-    dbus_connection_set_exit_on_disconnect (connection.get(), FALSE);
+    dbusLibrary().dbus_connection_set_exit_on_disconnectFn (connection.get(), FALSE);
 
-    std::unique_ptr<DBusMessage, MessageUnref> call (dbus_message_new_method_call (
+    std::unique_ptr<DBusMessage, MessageUnref> call (dbusLibrary().dbus_message_new_method_callFn (
         "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "GetAll"));
 
     if (call == nullptr)
         return Answer::absent;
 
     const char* interfaceName = "org.a11y.Status";
-    dbus_message_append_args (call.get(), DBUS_TYPE_STRING, &interfaceName, DBUS_TYPE_INVALID);
+    dbusLibrary().dbus_message_append_argsFn (call.get(), DBUS_TYPE_STRING, &interfaceName,
+                                              DBUS_TYPE_INVALID);
 
     // Asking must not launch the accessibility bus where the desktop did not.
-    dbus_message_set_auto_start (call.get(), FALSE);
+    dbusLibrary().dbus_message_set_auto_startFn (call.get(), FALSE);
 
     std::unique_ptr<DBusMessage, MessageUnref> reply (
-        dbus_connection_send_with_reply_and_block (connection.get(), call.get(), replyTimeoutMs, &error));
+        dbusLibrary().dbus_connection_send_with_reply_and_blockFn (connection.get(), call.get(),
+                                                                   replyTimeoutMs, &error));
 
     if (reply == nullptr)
     {
-        dbus_error_free (&error);
+        dbusLibrary().dbus_error_freeFn (&error);
         return Answer::absent;
     }
 

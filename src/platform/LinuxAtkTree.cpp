@@ -1,5 +1,7 @@
 #include "LinuxAtkTree.h"
 
+#include "LinuxAtspiLibraries.h"
+
 #include <cstring>
 
 namespace veltrane
@@ -23,6 +25,22 @@ namespace
 {
 LinuxAtkTree* currentTree = nullptr;
 
+const LinuxAtspiLibraries::Atk& atkLibrary()
+{
+    return *LinuxAtspiLibraries::atk();
+}
+
+bool isInstanceOf (gpointer instance, GType type)
+{
+    return atkLibrary().g_type_check_instance_is_aFn (static_cast<GTypeInstance*> (instance), type) != FALSE;
+}
+
+template <typename Target>
+Target* as (gpointer instance)
+{
+    return static_cast<Target*> (instance);
+}
+
 //==============================================================================
 // The GObject side: one instance per entry.
 struct VeltraneAccessible
@@ -41,7 +59,7 @@ GType controlType();
 
 LinuxAtkTree::Entry* entryOf (gpointer instance)
 {
-    if (instance == nullptr || !G_TYPE_CHECK_INSTANCE_TYPE (instance, accessibleType()))
+    if (instance == nullptr || !isInstanceOf (instance, accessibleType()))
         return nullptr;
 
     return static_cast<VeltraneAccessible*> (instance)->entry;
@@ -284,7 +302,7 @@ AtkObject* refChild (AtkObject* object, gint index)
         return nullptr;
 
     auto* child = entry->tree->objectFor (children[(size_t) index]);
-    return child != nullptr ? static_cast<AtkObject*> (g_object_ref (child)) : nullptr;
+    return child != nullptr ? static_cast<AtkObject*> (atkLibrary().g_object_refFn (child)) : nullptr;
 }
 
 AtkObject* getParent (AtkObject* object)
@@ -326,12 +344,12 @@ gint getIndexInParent (AtkObject* object)
 
 AtkStateSet* refStateSet (AtkObject* object)
 {
-    auto* states = atk_state_set_new();
+    auto* states = atkLibrary().atk_state_set_newFn();
     auto* entry = entryOf (object);
 
     if (entry == nullptr)
     {
-        atk_state_set_add_state (states, ATK_STATE_DEFUNCT);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_DEFUNCT);
         return states;
     }
 
@@ -343,44 +361,44 @@ AtkStateSet* refStateSet (AtkObject* object)
 
     if (handler == nullptr)
     {
-        atk_state_set_add_state (states, ATK_STATE_DEFUNCT);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_DEFUNCT);
         return states;
     }
 
     if (component->isEnabled())
     {
-        atk_state_set_add_state (states, ATK_STATE_ENABLED);
-        atk_state_set_add_state (states, ATK_STATE_SENSITIVE);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_ENABLED);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_SENSITIVE);
     }
 
     if (component->isVisible())
-        atk_state_set_add_state (states, ATK_STATE_VISIBLE);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_VISIBLE);
 
     if (component->isShowing())
-        atk_state_set_add_state (states, ATK_STATE_SHOWING);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_SHOWING);
 
     // The framework calls every widget focusable; only those that take the keyboard are.
     if (handler->getCurrentState().isFocusable() && component->getWantsKeyboardFocus())
-        atk_state_set_add_state (states, ATK_STATE_FOCUSABLE);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_FOCUSABLE);
 
     if (component->hasKeyboardFocus (false))
-        atk_state_set_add_state (states, ATK_STATE_FOCUSED);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_FOCUSED);
 
     if (component->isOnDesktop())
     {
         if (auto* peer = component->getPeer(); peer != nullptr && peer->isFocused())
-            atk_state_set_add_state (states, ATK_STATE_ACTIVE);
+            atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_ACTIVE);
 
-        atk_state_set_add_state (states, ATK_STATE_RESIZABLE);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_RESIZABLE);
     }
 
     const auto state = handler->getCurrentState();
 
     if (state.isCheckable())
-        atk_state_set_add_state (states, ATK_STATE_CHECKABLE);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_CHECKABLE);
 
     if (state.isChecked())
-        atk_state_set_add_state (states, ATK_STATE_CHECKED);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_CHECKED);
 
     return states;
 }
@@ -430,10 +448,10 @@ AtkObject* refAccessibleAtPoint (AtkComponent* object, gint x, gint y, AtkCoordT
     {
         auto* childObject = entry->tree->objectFor (child);
         gint cx = 0, cy = 0, cw = 0, ch = 0;
-        getExtents (ATK_COMPONENT (childObject), &cx, &cy, &cw, &ch, coordType);
+        getExtents (as<AtkComponent> (childObject), &cx, &cy, &cw, &ch, coordType);
 
         if (x >= cx && y >= cy && x < cx + cw && y < cy + ch)
-            return static_cast<AtkObject*> (g_object_ref (childObject));
+            return static_cast<AtkObject*> (atkLibrary().g_object_refFn (childObject));
     }
 
     return nullptr;
@@ -553,7 +571,7 @@ juce::String textOf (AtkText* object)
 
 gchar* copyOf (const juce::String& text)
 {
-    return g_strdup (text.toRawUTF8());
+    return atkLibrary().g_strdupFn (text.toRawUTF8());
 }
 
 gchar* getText (AtkText* object, gint start, gint end)
@@ -665,7 +683,7 @@ void initTextInterface (gpointer iface, gpointer)
 //==============================================================================
 void initAccessibleClass (gpointer klass, gpointer)
 {
-    parentClass = g_type_class_peek_parent (klass);
+    parentClass = atkLibrary().g_type_class_peek_parentFn (klass);
 
     auto* object = static_cast<AtkObjectClass*> (klass);
     object->get_name = getName;
@@ -687,9 +705,10 @@ GType accessibleType()
         info.class_init = initAccessibleClass;
         info.instance_size = sizeof (VeltraneAccessible);
 
-        const auto t = g_type_register_static (ATK_TYPE_OBJECT, "VeltraneAccessible", &info, GTypeFlags{});
+        const auto t = atkLibrary().g_type_register_staticFn (atkLibrary().atk_object_get_typeFn(),
+                                                              "VeltraneAccessible", &info, GTypeFlags{});
         const GInterfaceInfo component{initComponentInterface, nullptr, nullptr};
-        g_type_add_interface_static (t, ATK_TYPE_COMPONENT, &component);
+        atkLibrary().g_type_add_interface_staticFn (t, atkLibrary().atk_component_get_typeFn(), &component);
         return t;
     }();
 
@@ -705,12 +724,12 @@ GType controlType()
         info.class_size = sizeof (VeltraneAccessibleClass);
         info.instance_size = sizeof (VeltraneAccessible);
 
-        const auto t =
-            g_type_register_static (accessibleType(), "VeltraneAccessibleControl", &info, GTypeFlags{});
+        const auto t = atkLibrary().g_type_register_staticFn (accessibleType(), "VeltraneAccessibleControl",
+                                                              &info, GTypeFlags{});
         const GInterfaceInfo action{initActionInterface, nullptr, nullptr};
         const GInterfaceInfo text{initTextInterface, nullptr, nullptr};
-        g_type_add_interface_static (t, ATK_TYPE_ACTION, &action);
-        g_type_add_interface_static (t, ATK_TYPE_TEXT, &text);
+        atkLibrary().g_type_add_interface_staticFn (t, atkLibrary().atk_action_get_typeFn(), &action);
+        atkLibrary().g_type_add_interface_staticFn (t, atkLibrary().atk_text_get_typeFn(), &text);
         return t;
     }();
 
@@ -758,17 +777,18 @@ guint utilAddGlobalEventListener (GSignalEmissionHook listener, const gchar* eve
     if (parts.size() < 3)
         return 0;
 
-    const auto type = g_type_from_name (parts[1].toRawUTF8());
+    const auto type = atkLibrary().g_type_from_nameFn (parts[1].toRawUTF8());
 
     if (type == 0)
         return 0;
 
-    const auto signalId = g_signal_lookup (parts[2].toRawUTF8(), type);
+    const auto signalId = atkLibrary().g_signal_lookupFn (parts[2].toRawUTF8(), type);
 
     if (signalId == 0)
         return 0;
 
-    const auto hookId = g_signal_add_emission_hook (signalId, 0, listener, g_strdup (eventType), g_free);
+    const auto hookId = atkLibrary().g_signal_add_emission_hookFn (
+        signalId, 0, listener, atkLibrary().g_strdupFn (eventType), atkLibrary().g_freeFn);
     emissionHooks()[++lastId] = {signalId, hookId};
     return lastId;
 }
@@ -780,14 +800,15 @@ void utilRemoveGlobalEventListener (guint listenerId)
     if (found == emissionHooks().end())
         return;
 
-    g_signal_remove_emission_hook (found->second.signalId, found->second.hookId);
+    atkLibrary().g_signal_remove_emission_hookFn (found->second.signalId, found->second.hookId);
     emissionHooks().erase (found);
 }
 
 void installUtility()
 {
     // Class structures live as long as the type system; this reference is never given back.
-    auto* util = static_cast<AtkUtilClass*> (g_type_class_ref (ATK_TYPE_UTIL));
+    auto* util =
+        static_cast<AtkUtilClass*> (atkLibrary().g_type_class_refFn (atkLibrary().atk_util_get_typeFn()));
     util->get_root = utilGetRoot;
     util->get_toolkit_name = utilToolkitName;
     util->get_toolkit_version = utilToolkitVersion;
@@ -796,7 +817,7 @@ void installUtility()
 
     // The bridge looks the signals up by their types' names when it adds its
     // listeners; an interface's signals exist once a class implementing it does.
-    g_type_class_ref (controlType());
+    atkLibrary().g_type_class_refFn (controlType());
 }
 } // namespace
 
@@ -826,7 +847,7 @@ LinuxAtkTree::~LinuxAtkTree()
             button->removeListener (this);
 
         static_cast<VeltraneAccessible*> (static_cast<void*> (entry->object))->entry = nullptr;
-        g_object_unref (entry->object);
+        atkLibrary().g_object_unrefFn (entry->object);
     }
 }
 
@@ -848,9 +869,9 @@ LinuxAtkTree::Entry& LinuxAtkTree::makeEntry (juce::Component* component)
     entry->isRoot = component == nullptr;
 
     const auto type = component != nullptr && showsText (*component) ? controlType() : accessibleType();
-    entry->object = static_cast<AtkObject*> (g_object_new (type, nullptr));
+    entry->object = static_cast<AtkObject*> (atkLibrary().g_object_newFn (type, nullptr));
     static_cast<VeltraneAccessible*> (static_cast<void*> (entry->object))->entry = entry.get();
-    atk_object_initialize (entry->object, nullptr);
+    atkLibrary().atk_object_initializeFn (entry->object, nullptr);
 
     entry->sentName = nameOf (*entry);
     entry->sentDescription = descriptionOf (*entry);
@@ -910,23 +931,25 @@ void LinuxAtkTree::sendChanges()
         if (const auto name = nameOf (*entry); name != entry->sentName)
         {
             entry->sentName = name;
-            g_object_notify (G_OBJECT (entry->object), "accessible-name");
+            atkLibrary().g_object_notifyFn (as<GObject> (entry->object), "accessible-name");
         }
 
         if (const auto description = descriptionOf (*entry); description != entry->sentDescription)
         {
             entry->sentDescription = description;
-            g_object_notify (G_OBJECT (entry->object), "accessible-description");
+            atkLibrary().g_object_notifyFn (as<GObject> (entry->object), "accessible-description");
         }
 
         if (const auto text = shownTextOf (entry->component.getComponent()); text != entry->sentText)
         {
             const auto old = std::exchange (entry->sentText, text);
 
-            if (G_TYPE_CHECK_INSTANCE_TYPE (entry->object, ATK_TYPE_TEXT))
+            if (isInstanceOf (entry->object, atkLibrary().atk_text_get_typeFn()))
             {
-                g_signal_emit_by_name (entry->object, "text-remove", 0, old.length(), old.toRawUTF8());
-                g_signal_emit_by_name (entry->object, "text-insert", 0, text.length(), text.toRawUTF8());
+                atkLibrary().g_signal_emit_by_nameFn (entry->object, "text-remove", 0, old.length(),
+                                                      old.toRawUTF8());
+                atkLibrary().g_signal_emit_by_nameFn (entry->object, "text-insert", 0, text.length(),
+                                                      text.toRawUTF8());
             }
         }
     }
@@ -942,10 +965,10 @@ void LinuxAtkTree::globalFocusChanged (juce::Component* focused)
         return;
 
     if (auto* object = objectFor (previous))
-        atk_object_notify_state_change (object, ATK_STATE_FOCUSED, FALSE);
+        atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_FOCUSED, FALSE);
 
     if (auto* object = objectFor (focused))
-        atk_object_notify_state_change (object, ATK_STATE_FOCUSED, TRUE);
+        atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_FOCUSED, TRUE);
 }
 
 void LinuxAtkTree::buttonClicked (juce::Button*)

@@ -12,17 +12,28 @@
 #include "LinuxAtspiBridge.h"
 
 #include "LinuxAccessibilityBus.h"
+#include "LinuxAtspiLibraries.h"
 #include "LinuxAtkTree.h"
 #include "LinuxGLibLoop.h"
-
-#include <atk-bridge.h>
 
 namespace veltrane
 {
 
+namespace
+{
+const LinuxAtspiLibraries::Atk& atkLibrary()
+{
+    return *LinuxAtspiLibraries::atk();
+}
+} // namespace
+
 std::unique_ptr<LinuxAtspiBridge> LinuxAtspiBridge::startIfWanted()
 {
     if (LinuxAccessibilityBus::query() != LinuxAccessibilityBus::Answer::enabled)
+        return nullptr;
+
+    // A desktop with a screen reader has them; without them there is no bridge.
+    if (LinuxAtspiLibraries::atk() == nullptr)
         return nullptr;
 
     auto bridge = std::make_unique<LinuxAtspiBridge>();
@@ -39,7 +50,7 @@ LinuxAtspiBridge::LinuxAtspiBridge()
     tree->populate();
 
     // Returns 0 also when no accessibility bus could be reached.
-    connected = atk_bridge_adaptor_init (nullptr, nullptr) == 0;
+    connected = atkLibrary().atk_bridge_adaptor_initFn (nullptr, nullptr) == 0;
 
     // Its registration with the registry waits in the context until then.
     loop->iterate();
@@ -49,7 +60,7 @@ LinuxAtspiBridge::~LinuxAtspiBridge()
 {
     if (tree != nullptr)
     {
-        atk_bridge_adaptor_cleanup();
+        atkLibrary().atk_bridge_adaptor_cleanupFn();
         tree.reset();
     }
 

@@ -1,5 +1,7 @@
 #include "LinuxGLibLoop.h"
 
+#include "LinuxAtspiLibraries.h"
+
 #include <poll.h>
 
 static_assert (sizeof (GPollFD) == sizeof (pollfd), "GLib polls its records as pollfd");
@@ -7,11 +9,19 @@ static_assert (sizeof (GPollFD) == sizeof (pollfd), "GLib polls its records as p
 namespace veltrane
 {
 
+namespace
+{
+const LinuxAtspiLibraries::Atk& atkLibrary()
+{
+    return *LinuxAtspiLibraries::atk();
+}
+} // namespace
+
 LinuxGLibLoop::LinuxGLibLoop()
-    : context (g_main_context_default())
+    : context (atkLibrary().g_main_context_defaultFn())
 {
     // Owning the context keeps any other code from iterating it at the same time.
-    owned = g_main_context_acquire (context) != FALSE;
+    owned = atkLibrary().g_main_context_acquireFn (context) != FALSE;
 
     if (owned)
         prepareAndWatch();
@@ -31,9 +41,9 @@ LinuxGLibLoop::~LinuxGLibLoop()
     {
         // A prepared cycle is closed before the context is released.
         if (prepared)
-            g_main_context_check (context, maxPriority, nullptr, 0);
+            atkLibrary().g_main_context_checkFn (context, maxPriority, nullptr, 0);
 
-        g_main_context_release (context);
+        atkLibrary().g_main_context_releaseFn (context);
     }
 }
 
@@ -53,8 +63,8 @@ void LinuxGLibLoop::iterate()
 
         prepared = false;
 
-        if (g_main_context_check (context, maxPriority, records.data(), (gint) records.size()))
-            g_main_context_dispatch (context);
+        if (atkLibrary().g_main_context_checkFn (context, maxPriority, records.data(), (gint) records.size()))
+            atkLibrary().g_main_context_dispatchFn (context);
     }
 
     prepareAndWatch();
@@ -62,7 +72,7 @@ void LinuxGLibLoop::iterate()
 
 void LinuxGLibLoop::prepareAndWatch()
 {
-    g_main_context_prepare (context, &maxPriority);
+    atkLibrary().g_main_context_prepareFn (context, &maxPriority);
     prepared = true;
 
     gint timeout = -1;
@@ -71,7 +81,8 @@ void LinuxGLibLoop::prepareAndWatch()
     for (;;)
     {
         records.resize ((size_t) juce::jmax (count, 1));
-        const auto needed = g_main_context_query (context, maxPriority, &timeout, records.data(), count);
+        const auto needed =
+            atkLibrary().g_main_context_queryFn (context, maxPriority, &timeout, records.data(), count);
 
         if (needed <= count)
         {
