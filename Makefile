@@ -44,6 +44,7 @@ bench: deps
 		-DVELTRANE_BUILD_TESTS=OFF $(CMAKE_ARGS)
 	@cmake --build build-bench -j $(JOBS)
 	@./bench/run-benchmarks.sh build-bench
+	@./bench/atspi-startup.sh build-bench
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan

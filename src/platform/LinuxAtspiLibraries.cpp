@@ -21,26 +21,6 @@ bool look (void* library, const char* name, Function& function)
 }
 } // namespace
 
-const LinuxAtspiLibraries::DBus* LinuxAtspiLibraries::dbus()
-{
-    static const DBus* const loaded = []() -> const DBus*
-    {
-        static DBus functions;
-        auto* library = openLibrary ("libdbus-1.so.3");
-
-        if (library == nullptr)
-            return nullptr;
-
-        bool complete = true;
-#define VELTRANE_LOOK_UP(name) complete = look (library, #name, functions.name##Fn) && complete;
-        VELTRANE_DBUS_FUNCTIONS (VELTRANE_LOOK_UP)
-#undef VELTRANE_LOOK_UP
-        return complete ? &functions : nullptr;
-    }();
-
-    return loaded;
-}
-
 const LinuxAtspiLibraries::Atk* LinuxAtspiLibraries::atk()
 {
     static const Atk* const loaded = []() -> const Atk*

@@ -2,33 +2,13 @@
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
-#include <dbus/dbus.h>
 #include <glib-object.h>
 
 namespace veltrane
 {
 
-// The functions of each library that the bridge calls. Only their types are
+// The functions that the bridge calls. Only their types are
 // taken from the headers; the program does not link the libraries.
-#define VELTRANE_DBUS_FUNCTIONS(X)                                                                           \
-    X (dbus_error_init)                                                                                      \
-    X (dbus_error_free)                                                                                      \
-    X (dbus_connection_open_private)                                                                         \
-    X (dbus_connection_set_exit_on_disconnect)                                                               \
-    X (dbus_connection_send_with_reply_and_block)                                                            \
-    X (dbus_connection_close)                                                                                \
-    X (dbus_connection_unref)                                                                                \
-    X (dbus_bus_register)                                                                                    \
-    X (dbus_message_new_method_call)                                                                         \
-    X (dbus_message_append_args)                                                                             \
-    X (dbus_message_set_auto_start)                                                                          \
-    X (dbus_message_unref)                                                                                   \
-    X (dbus_message_iter_init)                                                                               \
-    X (dbus_message_iter_get_arg_type)                                                                       \
-    X (dbus_message_iter_recurse)                                                                            \
-    X (dbus_message_iter_next)                                                                               \
-    X (dbus_message_iter_get_basic)
-
 #define VELTRANE_ATK_FUNCTIONS(X)                                                                            \
     X (g_free)                                                                                               \
     X (g_strdup)                                                                                             \
@@ -65,22 +45,17 @@ namespace veltrane
     X (atk_bridge_adaptor_init)                                                                              \
     X (atk_bridge_adaptor_cleanup)
 
-/** The D-Bus, GLib, ATK and atk-bridge libraries, opened only when needed.
+/** The GLib, ATK and atk-bridge libraries, opened only when the
+    accessibility bus is on.
 
-    Linked into the program, these libraries and theirs (systemd's, gcrypt's,
-    the compressors') would add some 2 to 4 ms to every start, screen reader
-    or not. D-Bus is opened only where a session bus is there to ask, the rest
-    only when the accessibility bus is on. Each member is named after its
-    function with "Fn" added: several GLib functions are also macros. */
+    Linked into the program, these libraries and theirs (D-Bus's, systemd's,
+    gcrypt's, the compressors') would add some 2 to 4 ms to every start,
+    screen reader or not. Each member is named after its function with "Fn"
+    added: several GLib functions are also macros. */
 class LinuxAtspiLibraries final
 {
 public:
 #define VELTRANE_DECLARE_FUNCTION(name) decltype (&::name) name##Fn = nullptr;
-
-    struct DBus
-    {
-        VELTRANE_DBUS_FUNCTIONS (VELTRANE_DECLARE_FUNCTION)
-    };
 
     struct Atk
     {
@@ -90,7 +65,6 @@ public:
 #undef VELTRANE_DECLARE_FUNCTION
 
     /** The functions, or nullptr when a library or one of its functions is missing. */
-    static const DBus* dbus();
     static const Atk* atk();
 };
 
