@@ -219,6 +219,19 @@ TEST_F (AtkTreeTest, TheActionRunsAfterTheCallReturnsAndUnknownActionsDoNothing)
     veltrane::test::runPendingMessages();
     EXPECT_EQ (clicks, 1);
 
+    // A toggle's actions change its state directly; they too wait until the call is over.
+    juce::ToggleButton toggle ("Switch");
+    toggle.setBounds (150, 10, 100, 30);
+    window.addAndMakeVisible (toggle);
+    auto* toggleAction = ATK_ACTION (tree->objectFor (&toggle));
+    ASSERT_EQ (atk_action_get_n_actions (toggleAction), 2);
+    EXPECT_STREQ (atk_action_get_name (toggleAction, 1), "toggle");
+    EXPECT_TRUE (atk_action_do_action (toggleAction, 1));
+    EXPECT_FALSE (toggle.getToggleState());
+    veltrane::test::runPendingMessages();
+    EXPECT_TRUE (toggle.getToggleState());
+    window.removeChildComponent (&toggle);
+
     // A label has nothing to press.
     EXPECT_EQ (atk_action_get_n_actions (ATK_ACTION (child (1))), 0);
     EXPECT_FALSE (atk_action_do_action (ATK_ACTION (child (1)), 0));
