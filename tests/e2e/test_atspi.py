@@ -1,6 +1,8 @@
 """Veltrane as a screen reader sees it on Linux: the real binary on a private
 session bus with the AT-SPI accessibility bus, read by a pyatspi client."""
 
+import os
+import signal
 import subprocess
 import time
 import unittest
@@ -16,6 +18,13 @@ INFO_BOUNDS = {name: bounds for name, bounds, _ in INFO_LINKS}
 # Child positions of the panel's widgets, in child order.
 TERMS_INDEX = 65
 LINK1_INDEX = 31
+
+
+def cpu_seconds(pid):
+    """User and system time a process has used so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def release_link_index(n):
@@ -142,6 +151,20 @@ class AtspiTests(AtspiTestCase):
         texts = [(e["type"], e["name"], e["any"]) for e in events if e["type"].startswith("object:text-changed")]
         self.assertEqual(texts, [("object:text-changed:delete", "Windows 2021.2 installer", "2021.2"),
                                  ("object:text-changed:insert", "Windows 2021.2 installer", "DOWNLOAD")])
+        self.close_and_check(self.app)
+
+    def test_the_program_outlives_the_accessibility_bus(self):
+        self.assertEqual(self.bus.client_json("apps", "0"), ["Veltrane"])
+        # The bus's own daemon, started by the launcher, goes first, as when a session's bus crashes.
+        for pid in run("pgrep", "-P", str(self.bus.launcher.pid), check=False).stdout.split():
+            os.kill(int(pid), signal.SIGKILL)
+        self.bus.launcher.kill()
+        time.sleep(0.5)
+        # Neither gone nor spinning on the closed connection: well under a tenth of the time on the CPU.
+        before = cpu_seconds(self.app.pid)
+        time.sleep(2)
+        self.assertLess(cpu_seconds(self.app.pid) - before, 0.2)
+        self.assertIsNone(self.app.process.poll())
         self.close_and_check(self.app)
 
     def test_bad_requests_get_errors_or_empty_answers(self):
