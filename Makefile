@@ -81,6 +81,7 @@ bench: deps ## build and run the benchmarks in build-bench/
 		-DVELTRANE_BUILD_TESTS=OFF $(CMAKE_ARGS)
 	@cmake --build build-bench -j $(JOBS)
 	@./bench/run-benchmarks.sh build-bench
+	@./bench/atspi-startup.sh build-bench
 
 # Settings given through CMAKE_ARGS stay in each build folder's cache until changed.
 reset-settings: ## forget every setting given through CMAKE_ARGS: back to the defaults

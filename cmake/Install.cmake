@@ -69,7 +69,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxext6, libxcursor1, libxinerama1, libxrandr2")
     # Links are opened through xdg-open; the framework falls back to other browsers.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+    # Screen readers are served through atk-bridge, opened only when one listens.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libatk-bridge2.0-0")
 elseif(WIN32)
     include("${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake")
 endif()

@@ -2,9 +2,12 @@
 
 #include "ArtworkPreload.h"
 #include "EmbeddedTypeface.h"
+#include "FocusRing.h"
 #include "GUI.h"
+#include "KeyboardControl.h"
 
 #if JUCE_LINUX
+#include "platform/LinuxAtspiBridge.h"
 #include "platform/LinuxEventQueueWatch.h"
 #include "platform/LinuxSignals.h"
 #include "platform/LinuxSizeHints.h"
@@ -52,6 +55,8 @@ void VeltraneApplication::initialise (const juce::String&)
     // Linux has no application menu to carry Quit, so the window takes its key.
     commandManager.registerAllCommandsForTarget (this);
     mainWindow->addKeyListener (commandManager.getKeyMappings());
+    keyboardControl = std::make_unique<KeyboardControl> (*mainWindow);
+    focusRing = std::make_unique<FocusRing> (*mainWindow);
 
 #if JUCE_LINUX
     if (linuxSignals == nullptr)
@@ -61,6 +66,7 @@ void VeltraneApplication::initialise (const juce::String&)
         std::make_unique<LinuxSizeHints> (*mainWindow, MainWindow::minimumWidth, MainWindow::minimumHeight,
                                           MainWindow::maximumWidth, MainWindow::maximumHeight);
     linuxEventQueueWatch = std::make_unique<LinuxEventQueueWatch> (*mainWindow);
+    linuxAtspiBridge = LinuxAtspiBridge::startIfWanted();
 #endif
 }
 
@@ -77,9 +83,13 @@ void VeltraneApplication::deleteWindow()
 {
     // What watches the window goes before the window does.
 #if JUCE_LINUX
+    linuxAtspiBridge.reset();
     linuxEventQueueWatch.reset();
     linuxSizeHints.reset();
 #endif
+
+    focusRing.reset();
+    keyboardControl.reset();
 
     if (mainWindow != nullptr)
     {

@@ -7,7 +7,11 @@
 namespace veltrane
 {
 
+class FocusRing;
+class KeyboardControl;
+
 #if JUCE_LINUX
+class LinuxAtspiBridge;
 class LinuxEventQueueWatch;
 class LinuxSignals;
 class LinuxSizeHints;
@@ -54,11 +58,14 @@ private:
 
     std::unique_ptr<MainWindow> mainWindow;
     juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<KeyboardControl> keyboardControl;
+    std::unique_ptr<FocusRing> focusRing;
 
 #if JUCE_LINUX
     std::unique_ptr<LinuxSignals> linuxSignals;
     std::unique_ptr<LinuxSizeHints> linuxSizeHints;
     std::unique_ptr<LinuxEventQueueWatch> linuxEventQueueWatch;
+    std::unique_ptr<LinuxAtspiBridge> linuxAtspiBridge;
 #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraneApplication)

@@ -4,6 +4,8 @@
 # Each list adds to `run`; `test` includes `package` and `windows`, whose
 # package and cross-built program the tests build.
 # Runs as root, or through sudo when it is available.
+# The ATK and atk-bridge headers build the screen reader bridge; at-spi2-core,
+# the D-Bus daemon and pyatspi run the tests that read the program as Orca does.
 set -eu
 
 # `make run`: build the program and run it. FreeSans (fonts-freefont-ttf) is made
@@ -83,6 +85,13 @@ nsis
 wine
 wine64
 dpkg-dev
+libatk1.0-dev
+libatk-bridge2.0-dev
+at-spi2-core
+dbus-daemon
+dbus-bin
+python3-gi
+python3-pyatspi
 "
 
 case "${1:-run}" in

@@ -259,6 +259,7 @@ class PackageTests(InstalledTree, AppTestCase):
         self.assertEqual(self.fields["Version"], VERSION)
         self.assertEqual(self.fields["Architecture"], run("dpkg", "--print-architecture").stdout.strip())
         self.assertIn(["xdg-utils"], self.relation_groups("Recommends"))
+        self.assertIn(["libatk-bridge2.0-0"], self.relation_groups("Recommends"))
 
     def test_layout_under_usr_and_a_stripped_binary(self):
         self.check_layout(self.prefix)

@@ -1,0 +1,53 @@
+#include "FocusRing.h"
+
+namespace veltrane
+{
+
+FocusRing::FocusRing (juce::Component& w)
+    : window (w)
+{
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+    setAccessible (false);
+
+    // The window's own add would warn that content belongs in the content component.
+    window.Component::addChildComponent (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    follow (juce::Component::getCurrentlyFocusedComponent());
+}
+
+FocusRing::~FocusRing()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    window.removeChildComponent (this);
+}
+
+void FocusRing::paint (juce::Graphics& g)
+{
+    // Dark outside and light inside: one of the two stands out on any background.
+    const auto area = getLocalBounds();
+    g.setColour (juce::Colour (outerColour));
+    g.drawRect (area, 2);
+    g.setColour (juce::Colour (innerColour));
+    g.drawRect (area.reduced (2), 1);
+}
+
+void FocusRing::globalFocusChanged (juce::Component* focused)
+{
+    follow (focused);
+}
+
+void FocusRing::follow (juce::Component* focused)
+{
+    if (focused == nullptr || focused == &window || !window.isParentOf (focused) || !focused->isShowing())
+    {
+        setVisible (false);
+        return;
+    }
+
+    setBounds (window.getLocalArea (focused, focused->getLocalBounds()).expanded (margin));
+    toFront (false);
+    setVisible (true);
+}
+
+} // namespace veltrane

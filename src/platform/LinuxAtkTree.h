@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atk/atk.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace veltrane
+{
+
+/** The framework's accessibility tree as ATK objects, which the AT-SPI
+    bridge (atk-bridge) puts on the accessibility bus.
+
+    Every object stands for one component and asks that component's
+    accessibility handler afresh on each call, so it never goes stale; once
+    the component is gone the object answers as defunct and empty. The tree
+    is the application object, its desktop windows, and under each the
+    components that have something to tell, in child order. The framework
+    sends no accessibility events on Linux, so this tree sends them itself:
+    focus when the keyboard focus moves, and name, description and shown
+    text when a click has changed them.
+
+    Everything runs on the message thread: the bridge calls in from GLib
+    sources that the message thread dispatches. */
+class LinuxAtkTree final : private juce::FocusChangeListener,
+                           private juce::Button::Listener,
+                           private juce::AsyncUpdater
+{
+public:
+    LinuxAtkTree();
+    ~LinuxAtkTree() override;
+
+    /** The application object: the root that the bridge registers. */
+    AtkObject* getRoot() const noexcept;
+
+    /** The object of a component, made on first use; nullptr when the
+        component has nothing to tell a screen reader. */
+    AtkObject* objectFor (juce::Component*);
+
+    /** Makes the objects of every window and what it holds. */
+    void populate();
+
+    /** Sends what changed since the last look: names, descriptions, shown texts. */
+    void sendChanges();
+
+    /** The tree whose root the ATK utility hands out, if any. */
+    static LinuxAtkTree* getCurrent() noexcept;
+
+    struct Entry;
+
+private:
+    void globalFocusChanged (juce::Component*) override;
+    void buttonClicked (juce::Button*) override;
+    void handleAsyncUpdate() override;
+
+    Entry& makeEntry (juce::Component*);
+
+    std::vector<std::unique_ptr<Entry>> entries;
+    std::map<juce::Component*, Entry*> byComponent;
+    Entry* rootEntry = nullptr;
+    juce::Component::SafePointer<juce::Component> lastFocused;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxAtkTree)
+};
+
+} // namespace veltrane

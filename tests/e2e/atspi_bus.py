@@ -1,0 +1,105 @@
+"""A private desktop session bus with the AT-SPI accessibility bus on it, as a
+GNOME, KDE or Xfce session runs them, and the pyatspi client that reads it."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+
+from harness import HERE, wait_for
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+CLIENT = os.path.join(HERE, "atspi_client.py")
+
+SESSION_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={dir}</listen>
+  <servicedir>/usr/share/dbus-1/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def client_python():
+    """A Python that imports pyatspi: the system's, whatever runs the tests."""
+    for candidate in ("/usr/bin/python3", shutil.which("python3")):
+        if candidate and subprocess.run([candidate, "-c", "import pyatspi"], capture_output=True).returncode == 0:
+            return candidate
+    return None
+
+
+class SessionBus:
+    """dbus-daemon --session in a directory of its own, with or without the accessibility bus."""
+
+    def __init__(self, accessibility=True):
+        self.tmp = tempfile.TemporaryDirectory(prefix="veltrane-bus-")
+        config = os.path.join(self.tmp.name, "session.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_CONFIG.format(dir=self.tmp.name))
+        read_end, write_end = os.pipe()
+        self.daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
+                                        f"--print-address={write_end}"], pass_fds=(write_end,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            self.address = f.readline().strip()
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address, "XDG_RUNTIME_DIR": self.tmp.name}
+        self.launcher = None
+        if accessibility is not None:
+            # As a desktop with its accessibility switch on (or off) starts it.
+            self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately", f"--a11y={int(accessibility)}"],
+                                             env={**os.environ, **self.env},
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(self._bus_is_there, timeout=15, what="the accessibility bus")
+
+    def _bus_is_there(self):
+        result = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                 "org.a11y.Bus.GetAddress"], env={**os.environ, **self.env},
+                                capture_output=True, text=True)
+        return result.returncode == 0 and "unix:" in result.stdout
+
+    def client(self, *args, timeout=60):
+        """Runs one client command; its standard output."""
+        result = subprocess.run([client_python(), CLIENT, *args], env={**os.environ, **self.env},
+                                capture_output=True, text=True, timeout=timeout)
+        if result.returncode != 0:
+            raise AssertionError(f"atspi client {' '.join(args)} failed: {result.stderr}")
+        return result.stdout
+
+    def client_json(self, *args):
+        return json.loads(self.client(*args))
+
+    def start_client(self, *args):
+        """A client command left running, for events; read its output with finish()."""
+        process = subprocess.Popen([client_python(), CLIENT, *args], env={**os.environ, **self.env},
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = process.stdout.readline()
+        if line.strip() != "ready":
+            process.kill()
+            raise AssertionError("atspi client did not start: " + line + process.stderr.read())
+        return process
+
+    @staticmethod
+    def finish(process, timeout=60):
+        out, err = process.communicate(timeout=timeout)
+        if process.returncode != 0:
+            raise AssertionError("atspi client failed: " + err)
+        return [json.loads(line) for line in out.splitlines() if line.strip()]
+
+    def close(self):
+        for process in (self.launcher, self.daemon):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.tmp.cleanup()
