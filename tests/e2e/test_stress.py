@@ -94,15 +94,6 @@ class StressTests(AppTestCase):
             wrapper = ()
         app = self.launch(browser=False, env={"PATH": path_dir}, wrapper=wrapper)
 
-        launches = 0
-        for n in (1, 15, 30):
-            app.click_bounds(generate_button_bounds(n))
-            app.click_bounds(release_link_bounds(n))
-            app.click_bounds(release_link_bounds(n))
-            launches += 2
-        app.click_bounds(INFO_LINKS[0][1])
-        launches += 1
-
         def attempts():
             try:
                 with open(tried) as f:
@@ -110,11 +101,34 @@ class StressTests(AppTestCase):
             except FileNotFoundError:
                 return []
 
-        wait_for(lambda: len(attempts()) >= launches * len(BROWSER_PLACES) and not app.browsers_running(),
-                 timeout=20, what=lambda: f"every place tried for each launch (have {len(attempts())})")
+        def failure_messages():
+            return run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.pid), "--name",
+                       "^Browser Not Started$", check=False).stdout.split()
+
+        # Without a namespace nothing stands at /etc/alternatives to note the attempt.
+        places_noted = len(BROWSER_PLACES) - (0 if wrapper else 1)
+        launches = 0
+
+        def launch(bounds):
+            nonlocal launches
+            app.click_bounds(bounds)
+            launches += 1
+            wait_for(lambda: len(attempts()) >= launches * places_noted and not app.browsers_running(),
+                     timeout=20, what=lambda: f"every place tried for launch {launches} (have {len(attempts())})")
+            # The program says no browser started; its message may cover the next
+            # link, so it is closed through the window manager before going on.
+            for message in wait_for(failure_messages, timeout=20, what="the message that no browser started"):
+                run("wmctrl", "-i", "-c", message)
+            wait_for(lambda: not failure_messages(), timeout=10, what="the message to close")
+
+        for n in (1, 15, 30):
+            app.click_bounds(generate_button_bounds(n))
+            launch(release_link_bounds(n))
+            launch(release_link_bounds(n))
+        launch(INFO_LINKS[0][1])
+
         tried_places = [place for place, _ in attempts()]
         if not wrapper:
-            # Without a namespace nothing stands at /etc/alternatives to note the attempt.
             tried_places += ["/etc/alternatives/x-www-browser"] * launches
         self.assertEqual(sorted(tried_places), sorted(BROWSER_PLACES * launches))
 
