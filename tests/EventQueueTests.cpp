@@ -143,6 +143,19 @@ struct FirstRow
 
     bool armed() const { return link->getButtonText() == "DOWNLOAD"; }
 };
+
+// Leaves a press and release on the first row's unarmed Generate button in the
+// client library's queue, once the shown window has nothing else pending.
+void strandAClickOnGenerate (juce::Component& window, const FirstRow& row, StrandedClick& click)
+{
+    ASSERT_NE (row.generate, nullptr);
+    ASSERT_NE (row.link, nullptr);
+    ASSERT_EQ (row.link->getButtonText(), "2021.2");
+
+    ASSERT_TRUE (veltrane::test::dispatchUntil ([&] { return window.isShowing() && click.quiet(); }, 20000));
+    ASSERT_TRUE (click.movePointerOnto (*row.generate));
+    ASSERT_GE (click.strand(), 2) << "the click did not end up in the client library's queue";
+}
 } // namespace
 
 TEST (EventQueue, AStrandedClickWaitsForOtherInputWithoutTheWatchAndIsHandledWithIt)
@@ -152,14 +165,8 @@ TEST (EventQueue, AStrandedClickWaitsForOtherInputWithoutTheWatchAndIsHandledWit
     // The program's window without the rest of the application, so no watch runs.
     auto window = std::make_unique<VeltraneApplication::MainWindow> ("Veltrane");
     FirstRow row (*window->getContentComponent());
-    ASSERT_NE (row.generate, nullptr);
-    ASSERT_NE (row.link, nullptr);
-    ASSERT_EQ (row.link->getButtonText(), "2021.2");
-
     StrandedClick click (*window);
-    ASSERT_TRUE (veltrane::test::dispatchUntil ([&] { return window->isShowing() && click.quiet(); }, 20000));
-    ASSERT_TRUE (click.movePointerOnto (*row.generate));
-    ASSERT_GE (click.strand(), 2) << "the click did not end up in the client library's queue";
+    ASSERT_NO_FATAL_FAILURE (strandAClickOnGenerate (*window, row, click));
 
     // Control: nothing else arrives, so the click stays where it is.
     EXPECT_FALSE (veltrane::test::dispatchUntil ([&] { return row.armed(); }, 1500))
@@ -182,14 +189,8 @@ class EventQueueTest : public veltrane::test::ApplicationTest
 TEST_F (EventQueueTest, TheApplicationHandlesAStrandedClickWithoutFurtherInput)
 {
     FirstRow row (*panel);
-    ASSERT_NE (row.generate, nullptr);
-    ASSERT_NE (row.link, nullptr);
-    ASSERT_EQ (row.link->getButtonText(), "2021.2");
-
     StrandedClick click (*window);
-    ASSERT_TRUE (veltrane::test::dispatchUntil ([&] { return window->isShowing() && click.quiet(); }, 20000));
-    ASSERT_TRUE (click.movePointerOnto (*row.generate));
-    ASSERT_GE (click.strand(), 2) << "the click did not end up in the client library's queue";
+    ASSERT_NO_FATAL_FAILURE (strandAClickOnGenerate (*window, row, click));
 
     EXPECT_TRUE (veltrane::test::dispatchUntil ([&] { return row.armed(); }, 5000))
         << "the click was not handled";

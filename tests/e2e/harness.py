@@ -76,6 +76,18 @@ INSTALLER_PATHS = [
     "/akdlm/irc_nas/tec/15096/l_ipp_2019.2.187.tgz",
 ]
 
+def installed_files(app_id, icon_sizes):
+    """What an install puts under its prefix, relative to it, sorted."""
+    return sorted([
+        "bin/veltrane",
+        f"share/applications/{app_id}.desktop",
+        f"share/metainfo/{app_id}.metainfo.xml",
+        "share/doc/veltrane/copyright",
+        "share/doc/veltrane/changelog.gz",
+        "share/man/man1/veltrane.1.gz",
+    ] + [f"share/icons/hicolor/{s}x{s}/apps/{app_id}.png" for s in icon_sizes])
+
+
 GENERATE_X = (2, 268, 534)
 RELEASE_LINK_X = (88, 352, 624)
 RELEASE_LINK_Y = (196, 234, 275, 315, 356, 395, 437, 475, 515, 555)

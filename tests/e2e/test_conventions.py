@@ -16,7 +16,7 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from harness import BINARY, AppTestCase, run
+from harness import BINARY, AppTestCase, installed_files, run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("VELTRANE_SOURCE_DIR", os.path.dirname(os.path.dirname(HERE)))
@@ -29,14 +29,7 @@ ICON_SIZES = [16, 32, 48, 64, 128, 256]
 OPTIONS = ["--help", "--version"]
 
 # What an install puts under its prefix.
-INSTALLED_FILES = sorted([
-    "bin/veltrane",
-    f"share/applications/{APP_ID}.desktop",
-    f"share/metainfo/{APP_ID}.metainfo.xml",
-    "share/doc/veltrane/copyright",
-    "share/doc/veltrane/changelog.gz",
-    "share/man/man1/veltrane.1.gz",
-] + [f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES])
+INSTALLED_FILES = installed_files(APP_ID, ICON_SIZES)
 
 
 def make(*args, check=True, timeout=600):

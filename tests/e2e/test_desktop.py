@@ -16,7 +16,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from harness import (AUTHOR_PAGE_ADDRESS, DOWNLOAD_HOST, INSTALLER_PATHS, LEGAL_PAGE, AppTestCase,
-                     generate_button_bounds, run, wait_for)
+                     generate_button_bounds, installed_files, run, wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD_DIR = os.environ.get("VELTRANE_BUILD_DIR", "")
@@ -61,14 +61,7 @@ class InstalledTree:
     """Checks shared by the install tree and the unpacked package; `prefix` is where bin/ and share/ are."""
 
     def check_layout(self, prefix):
-        expected = [
-            "bin/veltrane",
-            f"share/applications/{APP_ID}.desktop",
-            f"share/metainfo/{APP_ID}.metainfo.xml",
-            "share/doc/veltrane/copyright",
-            "share/doc/veltrane/changelog.gz",
-            "share/man/man1/veltrane.1.gz",
-        ] + [f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES]
+        expected = installed_files(APP_ID, ICON_SIZES)
         missing = [p for p in expected if not os.path.isfile(os.path.join(prefix, p))]
         self.assertEqual(missing, [])
         self.assertTrue(os.access(os.path.join(prefix, "bin/veltrane"), os.X_OK))
