@@ -34,8 +34,11 @@ public:
     static Answer fromEnvironment (const char* noBridge, const char* explicitBusAddress,
                                    const char* sessionBusAddress);
 
-    /** How long the session bus may take to answer, all told. */
-    static constexpr int replyTimeoutMs = 250;
+    /** How long the session bus may take to answer, all told. A bus that is
+        there answers in about a millisecond; on a loaded machine it can take
+        hundreds, and giving up then would leave a screen reader's user without
+        the program, so the limit is generous. */
+    static constexpr int replyTimeoutMs = 1500;
 
     //==============================================================================
     // The D-Bus messages, in and out; public for the tests.
