@@ -1,7 +1,7 @@
 #include "Main.h"
 
 #if JUCE_LINUX
-#include "platform/LinuxSizeHints.h"
+#include "platform/LinuxDisplayCheck.h"
 
 #include <cstdio>
 
@@ -10,7 +10,7 @@ JUCE_CREATE_APPLICATION_DEFINE (veltrane::VeltraneApplication)
 int main (int argc, char* argv[])
 {
     // Without an X server the framework would crash on its first window.
-    const auto problem = veltrane::LinuxSizeHints::describeMissingDisplay();
+    const auto problem = veltrane::describeMissingDisplay();
 
     if (problem.isNotEmpty())
     {

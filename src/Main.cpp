@@ -3,9 +3,11 @@
 #include "GUI.h"
 
 #if JUCE_LINUX
+#include "platform/LinuxDisplayLoss.h"
 #include "platform/LinuxEventQueueWatch.h"
 #include "platform/LinuxSignals.h"
 #include "platform/LinuxSizeHints.h"
+#include "platform/LinuxWindowIdentity.h"
 #endif
 
 namespace veltrane
@@ -46,6 +48,12 @@ void VeltraneApplication::initialise (const juce::String&)
 #if JUCE_LINUX
     if (linuxSignals == nullptr)
         linuxSignals = std::make_unique<LinuxSignals> ([this] { systemRequestedQuit(); });
+
+    // After the framework's own connection handler, which it installs with its first window.
+    if (linuxDisplayLoss == nullptr)
+        linuxDisplayLoss = std::make_unique<LinuxDisplayLoss>();
+
+    LinuxWindowIdentity::apply (*mainWindow, getApplicationName());
 
     linuxSizeHints =
         std::make_unique<LinuxSizeHints> (*mainWindow, MainWindow::minimumWidth, MainWindow::minimumHeight,

@@ -8,6 +8,7 @@ namespace veltrane
 {
 
 #if JUCE_LINUX
+class LinuxDisplayLoss;
 class LinuxEventQueueWatch;
 class LinuxSignals;
 class LinuxSizeHints;
@@ -59,6 +60,8 @@ private:
     std::unique_ptr<LinuxSignals> linuxSignals;
     std::unique_ptr<LinuxSizeHints> linuxSizeHints;
     std::unique_ptr<LinuxEventQueueWatch> linuxEventQueueWatch;
+    // Kept until the application goes, so that a connection lost while shutting down is said too.
+    std::unique_ptr<LinuxDisplayLoss> linuxDisplayLoss;
 #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraneApplication)

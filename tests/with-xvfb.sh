@@ -1,13 +1,31 @@
 #!/bin/sh
-# Runs a command under an X server of its own: with-xvfb.sh [--wm] command...
-# --wm also starts a window manager and waits until it manages the screen.
+# Runs a command under an X server of its own:
+#   with-xvfb.sh [--wm | --wm=NAME] [--screen=WIDTHxHEIGHT] command...
+# --wm also starts a window manager (openbox, or NAME: openbox, icewm, fluxbox,
+# metacity) and waits until it manages the screen. The screen is 1280x1024
+# unless --screen says otherwise. WITH_XVFB_WM names the window manager to the
+# command.
 set -u
 
-wm=0
-if [ "${1:-}" = "--wm" ]; then
-    wm=1
+wm=""
+screen="1280x1024"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --wm) wm=openbox ;;
+        --wm=*) wm="${1#--wm=}" ;;
+        --screen=*) screen="${1#--screen=}" ;;
+        *) break ;;
+    esac
     shift
-fi
+done
+
+case "$wm" in
+    "" | openbox | icewm | fluxbox | metacity) ;;
+    *)
+        echo "with-xvfb: unknown window manager \"$wm\"" >&2
+        exit 2
+        ;;
+esac
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-x.XXXXXX")
 xvfb_pid=""
@@ -37,7 +55,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The server picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 
 i=0
@@ -53,13 +71,21 @@ done
 DISPLAY=":$(head -n 1 "$tmp/display")"
 export DISPLAY
 
-if [ $wm -eq 1 ]; then
-    openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+if [ -n "$wm" ]; then
+    # Each in its plainest form: no session manager, no panels or start-up
+    # programs, a private home for whatever they write.
+    mkdir -p "$tmp/home"
+    case "$wm" in
+        openbox) openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+        icewm) HOME="$tmp/home" icewm --no-taskbar >"$tmp/wm.log" 2>&1 & ;;
+        fluxbox) HOME="$tmp/home" fluxbox -no-slit -no-toolbar >"$tmp/wm.log" 2>&1 & ;;
+        metacity) HOME="$tmp/home" metacity --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+    esac
     wm_pid=$!
     i=0
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
         i=$((i + 1))
-        if [ $i -gt 200 ]; then
+        if [ $i -gt 400 ] || ! kill -0 "$wm_pid" 2>/dev/null; then
             echo "with-xvfb: the window manager did not start" >&2
             cat "$tmp/wm.log" >&2
             exit 1
@@ -67,6 +93,8 @@ if [ $wm -eq 1 ]; then
         sleep 0.05
     done
 fi
+WITH_XVFB_WM="$wm"
+export WITH_XVFB_WM
 
 "$@"
 status=$?

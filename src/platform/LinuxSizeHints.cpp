@@ -6,8 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstdlib>
-
 namespace veltrane
 {
 
@@ -17,49 +15,100 @@ Display* asDisplay (void* d)
 {
     return static_cast<Display*> (d);
 }
+
+/** The framework's own hint for one stored limit: jmax (1, (int) (scale * stored) - frame). */
+int frameworkHint (int stored, double scale, int frame) noexcept
+{
+    return juce::jmax (1, (int) (scale * stored) - frame);
+}
+
+/** The largest stored value whose framework hint is at most the device limit. */
+int storedMinimum (int device, double scale, int frame) noexcept
+{
+    auto stored = (int) ((device + frame) / scale) + 2;
+
+    while (stored > 1 && frameworkHint (stored, scale, frame) > device)
+        --stored;
+
+    return stored;
+}
+
+/** The smallest stored value whose framework hint is at least the device limit. */
+int storedMaximum (int device, double scale, int frame) noexcept
+{
+    auto stored = juce::jmax (1, (int) ((device + frame) / scale) - 1);
+
+    while (frameworkHint (stored, scale, frame) < device)
+        ++stored;
+
+    return stored;
+}
 } // namespace
 
-/** Stores the limits plus the frame, which is what the framework reads when it
-    writes the window manager's hints, but checks bounds against the true limits. */
+/** Stores what the framework reads when it writes the window manager's hints,
+    but checks bounds against the true limits. */
 class LinuxSizeHints::Constrainer final : public juce::ComponentBoundsConstrainer
 {
 public:
-    Constrainer (int minimumW, int minimumH, int maximumW, int maximumH)
+    explicit Constrainer (const Limits& content)
     {
-        contentLimits.setSizeLimits (minimumW, minimumH, maximumW, maximumH);
+        contentLimits.setSizeLimits (content.minWidth, content.minHeight, content.maxWidth,
+                                     content.maxHeight);
         contentLimits.setMinimumOnscreenAmounts (0x10000, 16, 24, 16);
         setMinimumOnscreenAmounts (0x10000, 16, 24, 16);
-        compensateFor ({});
+        store (content);
     }
 
-    void compensateFor (juce::BorderSize<int> frame)
+    void store (const Limits& stored)
     {
-        const auto w = frame.getLeftAndRight(), h = frame.getTopAndBottom();
-        setSizeLimits (contentLimits.getMinimumWidth() + w, contentLimits.getMinimumHeight() + h,
-                       contentLimits.getMaximumWidth() + w, contentLimits.getMaximumHeight() + h);
+        setSizeLimits (stored.minWidth, stored.minHeight, stored.maxWidth, stored.maxHeight);
     }
 
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                       bool isStretchingBottom, bool isStretchingRight) override
     {
+        // Whole logical sizes inside the logical limits are exactly those whose
+        // rounded device sizes lie inside the device limits.
         contentLimits.checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                    isStretchingBottom, isStretchingRight);
     }
 
-    /** The limits meant for the content, without the frame. */
-    const juce::ComponentBoundsConstrainer& getContentLimits() const noexcept { return contentLimits; }
+    /** The limits meant for the content, in logical pixels, without the frame. */
+    Limits getContentLimits() const noexcept
+    {
+        return {contentLimits.getMinimumWidth(), contentLimits.getMinimumHeight(),
+                contentLimits.getMaximumWidth(), contentLimits.getMaximumHeight()};
+    }
 
 private:
     juce::ComponentBoundsConstrainer contentLimits;
 };
 
+LinuxSizeHints::Limits LinuxSizeHints::toDevicePixels (const Limits& logical, double scale) noexcept
+{
+    return {juce::roundToInt (logical.minWidth * scale), juce::roundToInt (logical.minHeight * scale),
+            juce::roundToInt (logical.maxWidth * scale), juce::roundToInt (logical.maxHeight * scale)};
+}
+
+LinuxSizeHints::Limits LinuxSizeHints::forFrameworkHints (const Limits& logical, double scale,
+                                                          const juce::BorderSize<int>& frame) noexcept
+{
+    const auto device = toDevicePixels (logical, scale);
+    const auto w = frame.getLeftAndRight(), h = frame.getTopAndBottom();
+    return {storedMinimum (device.minWidth, scale, w), storedMinimum (device.minHeight, scale, h),
+            storedMaximum (device.maxWidth, scale, w), storedMaximum (device.maxHeight, scale, h)};
+}
+
 LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, int maxW, int maxH)
     : window (w)
-    , constrainer (std::make_unique<Constrainer> (minW, minH, maxW, maxH))
+    , constrainer (std::make_unique<Constrainer> (Limits{minW, minH, maxW, maxH}))
 {
     window.setConstrainer (constrainer.get());
     followFrame();
+
+    if ((observedPeer = window.getPeer()) != nullptr)
+        observedPeer->addScaleFactorListener (this);
 
     windowHandle = (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle();
 
@@ -81,6 +130,9 @@ LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, in
 
 LinuxSizeHints::~LinuxSizeHints()
 {
+    if (observedPeer != nullptr && juce::ComponentPeer::isValidPeer (observedPeer))
+        observedPeer->removeScaleFactorListener (this);
+
     if (window.getConstrainer() == constrainer.get())
         window.setConstrainer (nullptr);
 
@@ -91,27 +143,33 @@ LinuxSizeHints::~LinuxSizeHints()
     XCloseDisplay (asDisplay (display));
 }
 
-void LinuxSizeHints::followFrame()
+double LinuxSizeHints::currentScale() const
 {
     if (auto* peer = window.getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            constrainer->compensateFor (*frame);
+        return peer->getPlatformScaleFactor();
+
+    return 1.0;
 }
 
-juce::String LinuxSizeHints::describeMissingDisplay()
+void LinuxSizeHints::nativeScaleFactorChanged (double)
 {
-    const auto* name = std::getenv ("DISPLAY");
+    // The desktop's factor changed: the hints follow the scale the window is now
+    // drawn at, whether or not the framework resizes the window for it.
+    followFrame();
 
-    if (name == nullptr || *name == 0)
-        return "needs a graphical display, but DISPLAY is not set";
+    if (display != nullptr)
+        enforce();
+}
 
-    if (auto* d = XOpenDisplay (name))
-    {
-        XCloseDisplay (d);
-        return {};
-    }
+void LinuxSizeHints::followFrame()
+{
+    juce::BorderSize<int> frame;
 
-    return "needs a graphical display, but cannot open display \"" + juce::String (name) + "\"";
+    if (auto* peer = window.getPeer())
+        if (const auto known = peer->getFrameSizeIfPresent())
+            frame = *known;
+
+    constrainer->store (forFrameworkHints (constrainer->getContentLimits(), currentScale(), frame));
 }
 
 void LinuxSizeHints::handleEvents()
@@ -149,7 +207,7 @@ void LinuxSizeHints::enforce()
     if (hints == nullptr)
         return;
 
-    const auto& limits = constrainer->getContentLimits();
+    deviceLimits = toDevicePixels (constrainer->getContentLimits(), currentScale());
     long supplied = 0;
 
     if (XGetWMNormalHints (d, (Window) windowHandle, hints, &supplied) == 0)
@@ -157,17 +215,17 @@ void LinuxSizeHints::enforce()
 
     const bool alreadyRight =
         (hints->flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize) &&
-        hints->min_width == limits.getMinimumWidth() && hints->min_height == limits.getMinimumHeight() &&
-        hints->max_width == limits.getMaximumWidth() && hints->max_height == limits.getMaximumHeight();
+        hints->min_width == deviceLimits.minWidth && hints->min_height == deviceLimits.minHeight &&
+        hints->max_width == deviceLimits.maxWidth && hints->max_height == deviceLimits.maxHeight;
 
     // Only rewrite when different, so our own change does not start another round.
     if (!alreadyRight)
     {
         hints->flags |= PMinSize | PMaxSize;
-        hints->min_width = limits.getMinimumWidth();
-        hints->min_height = limits.getMinimumHeight();
-        hints->max_width = limits.getMaximumWidth();
-        hints->max_height = limits.getMaximumHeight();
+        hints->min_width = deviceLimits.minWidth;
+        hints->min_height = deviceLimits.minHeight;
+        hints->max_width = deviceLimits.maxWidth;
+        hints->max_height = deviceLimits.maxHeight;
         XSetWMNormalHints (d, (Window) windowHandle, hints);
         XFlush (d);
     }

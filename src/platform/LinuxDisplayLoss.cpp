@@ -1,0 +1,48 @@
+#include "LinuxDisplayLoss.h"
+
+#include <X11/Xlib.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace veltrane
+{
+
+namespace
+{
+XIOErrorHandler previousHandler = nullptr;
+
+int reportLossAndExit (Display* display)
+{
+    // Only async-signal-safe calls from here on: the connection is gone, the
+    // event loop may be inside Xlib, and the program's destructors would talk
+    // to the server again.
+    const char* name = display != nullptr ? DisplayString (display) : nullptr;
+    const char* parts[] = {"veltrane: lost the connection to display \"", name != nullptr ? name : "",
+                           "\"\n"};
+
+    for (const char* part : parts)
+    {
+        const auto length = std::strlen (part);
+
+        if (length > 0 && ::write (STDERR_FILENO, part, length) < 0)
+            break;
+    }
+
+    ::_exit (1);
+}
+} // namespace
+
+LinuxDisplayLoss::LinuxDisplayLoss()
+{
+    previousHandler = XSetIOErrorHandler (reportLossAndExit);
+}
+
+LinuxDisplayLoss::~LinuxDisplayLoss()
+{
+    XSetIOErrorHandler (previousHandler);
+    previousHandler = nullptr;
+}
+
+} // namespace veltrane
