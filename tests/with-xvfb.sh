@@ -1,19 +1,24 @@
 #!/bin/sh
 # Runs a command under an X server of its own:
-#   with-xvfb.sh [--wm | --wm=NAME] [--screen=WIDTHxHEIGHT] command...
+#   with-xvfb.sh [--wm | --wm=NAME] [--screen=WIDTHxHEIGHT] [--scale=N] command...
 # --wm also starts a window manager (openbox, or NAME: openbox, icewm, fluxbox,
 # metacity) and waits until it manages the screen. The screen is 1280x1024
-# unless --screen says otherwise. WITH_XVFB_WM names the window manager to the
-# command.
+# unless --screen says otherwise. --scale=N announces the desktop scaling factor
+# N through XSETTINGS, as GNOME on X11 does, with xsettingsd. The command finds
+# the window manager's name in WITH_XVFB_WM, and with --scale the settings file
+# in WITH_XVFB_XSETTINGS and xsettingsd's pid in WITH_XVFB_XSETTINGS_PID (it
+# reads the file again on SIGHUP).
 set -u
 
 wm=""
 screen="1280x1024"
+scale=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --wm) wm=openbox ;;
         --wm=*) wm="${1#--wm=}" ;;
         --screen=*) screen="${1#--screen=}" ;;
+        --scale=*) scale="${1#--scale=}" ;;
         *) break ;;
     esac
     shift
@@ -30,6 +35,7 @@ esac
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-x.XXXXXX")
 xvfb_pid=""
 wm_pid=""
+xsettings_pid=""
 
 # Asks a process to end, repeating the request, and forces it after about 2 s.
 stop() {
@@ -47,6 +53,7 @@ stop() {
 }
 
 cleanup() {
+    stop "$xsettings_pid"
     stop "$wm_pid"
     stop "$xvfb_pid"
     rm -rf "$tmp"
@@ -95,6 +102,40 @@ if [ -n "$wm" ]; then
 fi
 WITH_XVFB_WM="$wm"
 export WITH_XVFB_WM
+
+# True once an XSETTINGS manager owns the screen's selection.
+xsettings_owned() {
+    python3 - <<'EOF'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+display = x11.XOpenDisplay(None)
+sys.exit(0 if display and x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_XSETTINGS_S0", 0)) else 1)
+EOF
+}
+
+if [ -n "$scale" ]; then
+    WITH_XVFB_XSETTINGS="$tmp/xsettingsd.conf"
+    printf 'Gdk/WindowScalingFactor %s\n' "$scale" >"$WITH_XVFB_XSETTINGS"
+    xsettingsd -c "$WITH_XVFB_XSETTINGS" >"$tmp/xsettingsd.log" 2>&1 &
+    xsettings_pid=$!
+    i=0
+    until xsettings_owned; do
+        i=$((i + 1))
+        if [ $i -gt 200 ] || ! kill -0 "$xsettings_pid" 2>/dev/null; then
+            echo "with-xvfb: xsettingsd did not start" >&2
+            cat "$tmp/xsettingsd.log" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+    WITH_XVFB_XSETTINGS_PID=$xsettings_pid
+    export WITH_XVFB_XSETTINGS WITH_XVFB_XSETTINGS_PID
+fi
 
 "$@"
 status=$?

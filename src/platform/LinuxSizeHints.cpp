@@ -50,7 +50,8 @@ int storedMaximum (int device, double scale, int frame) noexcept
 class LinuxSizeHints::Constrainer final : public juce::ComponentBoundsConstrainer
 {
 public:
-    explicit Constrainer (const Limits& content)
+    Constrainer (juce::Component& w, const Limits& content)
+        : window (w)
     {
         contentLimits.setSizeLimits (content.minWidth, content.minHeight, content.maxWidth,
                                      content.maxHeight);
@@ -68,10 +69,15 @@ public:
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                       bool isStretchingBottom, bool isStretchingRight) override
     {
-        // Whole logical sizes inside the logical limits are exactly those whose
-        // rounded device sizes lie inside the device limits.
-        contentLimits.checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
-                                   isStretchingBottom, isStretchingRight);
+        // The framework hands in the bounds with its idea of the frame added;
+        // the content inside them is what the limits are for. Whole logical sizes
+        // inside the logical limits are exactly those whose rounded device sizes
+        // lie inside the device limits, at any scale.
+        const auto frame = currentFrame();
+        auto content = frame.subtractedFrom (bounds);
+        contentLimits.checkBounds (content, frame.subtractedFrom (previousBounds), limits, isStretchingTop,
+                                   isStretchingLeft, isStretchingBottom, isStretchingRight);
+        bounds = frame.addedTo (content);
     }
 
     /** The limits meant for the content, in logical pixels, without the frame. */
@@ -81,7 +87,18 @@ public:
                 contentLimits.getMaximumWidth(), contentLimits.getMaximumHeight()};
     }
 
+    /** The frame as the framework holds it, in logical pixels. */
+    juce::BorderSize<int> currentFrame() const
+    {
+        if (auto* peer = window.getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                return *frame;
+
+        return {};
+    }
+
 private:
+    juce::Component& window;
     juce::ComponentBoundsConstrainer contentLimits;
 };
 
@@ -102,7 +119,7 @@ LinuxSizeHints::Limits LinuxSizeHints::forFrameworkHints (const Limits& logical,
 
 LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, int maxW, int maxH)
     : window (w)
-    , constrainer (std::make_unique<Constrainer> (Limits{minW, minH, maxW, maxH}))
+    , constrainer (std::make_unique<Constrainer> (w, Limits{minW, minH, maxW, maxH}))
 {
     window.setConstrainer (constrainer.get());
     followFrame();
@@ -163,13 +180,8 @@ void LinuxSizeHints::nativeScaleFactorChanged (double)
 
 void LinuxSizeHints::followFrame()
 {
-    juce::BorderSize<int> frame;
-
-    if (auto* peer = window.getPeer())
-        if (const auto known = peer->getFrameSizeIfPresent())
-            frame = *known;
-
-    constrainer->store (forFrameworkHints (constrainer->getContentLimits(), currentScale(), frame));
+    constrainer->store (
+        forFrameworkHints (constrainer->getContentLimits(), currentScale(), constrainer->currentFrame()));
 }
 
 void LinuxSizeHints::handleEvents()
