@@ -37,6 +37,12 @@ bool VeltraneApplication::moreThanOneInstanceAllowed()
 
 void VeltraneApplication::initialise (const juce::String&)
 {
+#if JUCE_LINUX
+    // Before the window, so that a display lost from its first moment is said too.
+    if (linuxDisplayLoss == nullptr)
+        linuxDisplayLoss = std::make_unique<LinuxDisplayLoss>();
+#endif
+
     auto newWindow = std::make_unique<MainWindow> (getApplicationName());
     deleteWindow();
     mainWindow = std::move (newWindow);
@@ -48,10 +54,6 @@ void VeltraneApplication::initialise (const juce::String&)
 #if JUCE_LINUX
     if (linuxSignals == nullptr)
         linuxSignals = std::make_unique<LinuxSignals> ([this] { systemRequestedQuit(); });
-
-    // After the framework's own connection handler, which it installs with its first window.
-    if (linuxDisplayLoss == nullptr)
-        linuxDisplayLoss = std::make_unique<LinuxDisplayLoss>();
 
     LinuxWindowIdentity::apply (*mainWindow, getApplicationName());
 

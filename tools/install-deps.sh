@@ -3,6 +3,8 @@
 # Runs as root, or through sudo when it is available.
 set -eu
 
+# icewm, fluxbox and metacity: the window checks under other window managers;
+# xsettingsd: a scaled desktop, announced through XSETTINGS as GNOME does.
 PACKAGES="
 build-essential
 cmake
@@ -24,6 +26,10 @@ xvfb
 openbox
 xdotool
 wmctrl
+icewm
+fluxbox
+metacity
+xsettingsd
 x11-utils
 x11-apps
 imagemagick

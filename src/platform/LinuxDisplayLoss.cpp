@@ -1,6 +1,8 @@
-#include "LinuxDisplayLoss.h"
+// The framework declares its X connection only behind this switch.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
+#include "LinuxDisplayLoss.h"
 
 #include <unistd.h>
 
@@ -36,6 +38,9 @@ int reportLossAndExit (Display* display)
 
 LinuxDisplayLoss::LinuxDisplayLoss()
 {
+    // The framework installs its own handler when it opens its connection, over
+    // whatever was there: have it do so first.
+    juce::XWindowSystem::getInstance();
     previousHandler = XSetIOErrorHandler (reportLossAndExit);
 }
 

@@ -12,8 +12,9 @@ namespace veltrane
     The framework's own handler for a broken connection only stops the event
     loop and returns, after which the client library ends the process with
     status 1 and nothing said. Xlib holds one such handler per process, so this
-    covers every connection the program has open. While it exists it replaces
-    the handler installed before it; the destructor puts that one back. */
+    covers every connection the program has open. Made before the first window,
+    it opens the framework's connection and replaces the framework's handler;
+    the destructor puts that one back. */
 class LinuxDisplayLoss final
 {
 public:

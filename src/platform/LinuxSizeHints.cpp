@@ -137,20 +137,8 @@ LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, in
     if (display == nullptr)
         return;
 
-    intendedPosition = juce::Desktop::getInstance().getDisplays().logicalToPhysical (window.getPosition());
-    XSelectInput (asDisplay (display), (Window) windowHandle, PropertyChangeMask | StructureNotifyMask);
+    XSelectInput (asDisplay (display), (Window) windowHandle, PropertyChangeMask);
     enforce();
-
-    // Already shown: the window manager has placed it by now.
-    XWindowAttributes attributes{};
-
-    if (XGetWindowAttributes (asDisplay (display), (Window) windowHandle, &attributes) != 0 &&
-        attributes.map_state == IsViewable)
-    {
-        placed = true;
-        restorePlacement();
-    }
-
     handleEvents();
 
     juce::LinuxEventLoop::registerFdCallback (ConnectionNumber (asDisplay (display)),
@@ -222,12 +210,6 @@ void LinuxSizeHints::handleEvents()
             XEvent event;
             XNextEvent (d, &event);
             propertyChanged = propertyChanged || event.type == PropertyNotify;
-
-            if (event.type == MapNotify && !placed)
-            {
-                placed = true;
-                restorePlacement();
-            }
         }
 
         if (!propertyChanged)
@@ -238,46 +220,6 @@ void LinuxSizeHints::handleEvents()
         followFrame();
         enforce();
     }
-}
-
-void LinuxSizeHints::restorePlacement()
-{
-    // The framework rewrites the hints without their position flag whenever it
-    // hears of a move; when that happens before the window manager has read
-    // them, the window manager places the window itself. Put it where the
-    // program asked, as the framework would have: the frame's corner at the
-    // content's place less the frame.
-    auto* d = asDisplay (display);
-    const auto handle = (Window) windowHandle;
-    int x = 0, y = 0;
-    Window child = 0;
-
-    if (XTranslateCoordinates (d, handle, DefaultRootWindow (d), 0, 0, &x, &y, &child) == 0 ||
-        juce::Point<int> (x, y) == intendedPosition)
-        return;
-
-    long left = 0, top = 0;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-
-    if (XGetWindowProperty (d, handle, XInternAtom (d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
-                            &type, &format, &count, &remaining, &data) == Success &&
-        data != nullptr)
-    {
-        if (format == 32 && count == 4)
-        {
-            const auto* extents = reinterpret_cast<const long*> (data);
-            left = extents[0];
-            top = extents[2];
-        }
-
-        XFree (data);
-    }
-
-    XMoveWindow (d, handle, intendedPosition.x - (int) left, intendedPosition.y - (int) top);
-    XFlush (d);
 }
 
 void LinuxSizeHints::enforce()

@@ -19,9 +19,7 @@ namespace veltrane
     limits make the framework's own hints come out as near the true ones as its
     arithmetic allows, while the window's own bounds are still checked against
     the true limits, and watches the window's size hints over a connection of
-    its own to put them back whenever they differ. Where the framework has lost
-    the hints' position before the window manager read them, it puts the
-    window back where the program placed it once it is shown. */
+    its own to put them back whenever they differ. */
 class LinuxSizeHints final : private juce::ComponentPeer::ScaleFactorListener, private juce::AsyncUpdater
 {
 public:
@@ -65,14 +63,11 @@ private:
     void handleEvents();
     void followFrame();
     void enforce();
-    void restorePlacement();
 
     juce::ResizableWindow& window;
     std::unique_ptr<Constrainer> constrainer;
     juce::ComponentPeer* observedPeer = nullptr;
     Limits deviceLimits;
-    juce::Point<int> intendedPosition; // of the content, in device pixels
-    bool placed = false;
     void* display = nullptr;
     unsigned long windowHandle = 0;
 
