@@ -4,6 +4,7 @@
 
 #include "LinuxDisplayLoss.h"
 
+#include <csignal>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +15,12 @@ namespace veltrane
 namespace
 {
 XIOErrorHandler previousHandler = nullptr;
+struct sigaction previousPipeAction
+{
+};
+
+// Caught rather than ignored: a program started from here gets the default back.
+void ignorePipeSignal (int) {}
 
 int reportLossAndExit (Display* display)
 {
@@ -42,10 +49,22 @@ LinuxDisplayLoss::LinuxDisplayLoss()
     // whatever was there: have it do so first.
     juce::XWindowSystem::getInstance();
     previousHandler = XSetIOErrorHandler (reportLossAndExit);
+
+    // A connection cut from the server's side (xkill, a window manager's kill)
+    // makes the next write raise SIGPIPE, which would end the process before
+    // Xlib sees the error; with it caught, the write fails and Xlib reports.
+    struct sigaction action
+    {
+    };
+    action.sa_handler = ignorePipeSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGPIPE, &action, &previousPipeAction);
 }
 
 LinuxDisplayLoss::~LinuxDisplayLoss()
 {
+    sigaction (SIGPIPE, &previousPipeAction, nullptr);
     XSetIOErrorHandler (previousHandler);
     previousHandler = nullptr;
 }

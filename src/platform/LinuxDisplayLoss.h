@@ -11,7 +11,8 @@ namespace veltrane
 
     The framework's own handler for a broken connection only stops the event
     loop and returns, after which the client library ends the process with
-    status 1 and nothing said. Xlib holds one such handler per process, so this
+    status 1 and nothing said, and a connection the server cuts ends it on
+    SIGPIPE before that. Xlib holds one such handler per process, so this
     covers every connection the program has open. Made before the first window,
     it opens the framework's connection and replaces the framework's handler;
     the destructor puts that one back. */
