@@ -124,9 +124,6 @@ LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, in
     window.setConstrainer (constrainer.get());
     followFrame();
 
-    if ((observedPeer = window.getPeer()) != nullptr)
-        observedPeer->addScaleFactorListener (this);
-
     windowHandle = (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle();
 
     if (windowHandle == 0)
@@ -147,11 +144,6 @@ LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, in
 
 LinuxSizeHints::~LinuxSizeHints()
 {
-    cancelPendingUpdate();
-
-    if (observedPeer != nullptr && juce::ComponentPeer::isValidPeer (observedPeer))
-        observedPeer->removeScaleFactorListener (this);
-
     if (window.getConstrainer() == constrainer.get())
         window.setConstrainer (nullptr);
 
@@ -168,25 +160,6 @@ double LinuxSizeHints::currentScale() const
         return peer->getPlatformScaleFactor();
 
     return 1.0;
-}
-
-void LinuxSizeHints::nativeScaleFactorChanged (double)
-{
-    // The desktop's factor changed: the hints follow the scale the window is now
-    // drawn at, whether or not the framework resizes the window for it.
-    followFrame();
-
-    if (display != nullptr)
-        enforce();
-
-    // The window keeps its device size, which may now lie outside the limits;
-    // bring it back once the framework has finished with the change.
-    triggerAsyncUpdate();
-}
-
-void LinuxSizeHints::handleAsyncUpdate()
-{
-    window.setBoundsConstrained (window.getBounds());
 }
 
 void LinuxSizeHints::followFrame()
@@ -230,7 +203,10 @@ void LinuxSizeHints::enforce()
     if (hints == nullptr)
         return;
 
-    deviceLimits = toDevicePixels (constrainer->getContentLimits(), currentScale());
+    // The scale the window is drawn at: when the desktop's factor changes the
+    // framework takes it up at the window's next move, and rewrites the hints
+    // there, which brings us here again.
+    const auto deviceLimits = toDevicePixels (constrainer->getContentLimits(), currentScale());
     long supplied = 0;
 
     if (XGetWMNormalHints (d, (Window) windowHandle, hints, &supplied) == 0)

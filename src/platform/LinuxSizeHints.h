@@ -20,11 +20,11 @@ namespace veltrane
     arithmetic allows, while the window's own bounds are still checked against
     the true limits, and watches the window's size hints over a connection of
     its own to put them back whenever they differ. */
-class LinuxSizeHints final : private juce::ComponentPeer::ScaleFactorListener, private juce::AsyncUpdater
+class LinuxSizeHints final
 {
 public:
     LinuxSizeHints (juce::ResizableWindow& window, int minWidth, int minHeight, int maxWidth, int maxHeight);
-    ~LinuxSizeHints() override;
+    ~LinuxSizeHints();
 
     struct Limits
     {
@@ -51,14 +51,9 @@ public:
     static Limits forFrameworkHints (const Limits& logical, double scale,
                                      const juce::BorderSize<int>& frame) noexcept;
 
-    /** The limits last written to the window's hints, in device pixels. */
-    Limits getDeviceLimits() const noexcept { return deviceLimits; }
-
 private:
     class Constrainer;
 
-    void nativeScaleFactorChanged (double newScaleFactor) override;
-    void handleAsyncUpdate() override;
     double currentScale() const;
     void handleEvents();
     void followFrame();
@@ -66,8 +61,6 @@ private:
 
     juce::ResizableWindow& window;
     std::unique_ptr<Constrainer> constrainer;
-    juce::ComponentPeer* observedPeer = nullptr;
-    Limits deviceLimits;
     void* display = nullptr;
     unsigned long windowHandle = 0;
 
