@@ -5,7 +5,7 @@
 # metacity) and waits until it manages the screen. The screen is 1280x1024
 # unless --screen says otherwise. --scale=N announces the desktop scaling factor
 # N through XSETTINGS, as GNOME on X11 does, with xsettingsd. The command finds
-# the window manager's name and pid in WITH_XVFB_WM and WITH_XVFB_WM_PID, and with --scale the settings file
+# the window manager's name in WITH_XVFB_WM, and with --scale the settings file
 # in WITH_XVFB_XSETTINGS and xsettingsd's pid in WITH_XVFB_XSETTINGS_PID (it
 # reads the file again on SIGHUP).
 set -u
@@ -101,8 +101,7 @@ if [ -n "$wm" ]; then
     done
 fi
 WITH_XVFB_WM="$wm"
-WITH_XVFB_WM_PID="$wm_pid"
-export WITH_XVFB_WM WITH_XVFB_WM_PID
+export WITH_XVFB_WM
 
 # True once an XSETTINGS manager owns the screen's selection.
 xsettings_owned() {
