@@ -134,19 +134,8 @@ LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, in
     if (display == nullptr)
         return;
 
-    intendedBounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical (window.getBounds());
-    XSelectInput (asDisplay (display), (Window) windowHandle, PropertyChangeMask | StructureNotifyMask);
+    XSelectInput (asDisplay (display), (Window) windowHandle, PropertyChangeMask);
     enforce();
-
-    // Already shown: the window manager has taken it over by now.
-    XWindowAttributes attributes{};
-
-    if (XGetWindowAttributes (asDisplay (display), (Window) windowHandle, &attributes) != 0 &&
-        attributes.map_state == IsViewable)
-    {
-        shown = true;
-        restoreGeometry();
-    }
     handleEvents();
 
     juce::LinuxEventLoop::registerFdCallback (ConnectionNumber (asDisplay (display)),
@@ -194,12 +183,6 @@ void LinuxSizeHints::handleEvents()
             XEvent event;
             XNextEvent (d, &event);
             propertyChanged = propertyChanged || event.type == PropertyNotify;
-
-            if (event.type == MapNotify && !shown)
-            {
-                shown = true;
-                restoreGeometry();
-            }
         }
 
         if (!propertyChanged)
@@ -210,50 +193,6 @@ void LinuxSizeHints::handleEvents()
         followFrame();
         enforce();
     }
-}
-
-void LinuxSizeHints::restoreGeometry()
-{
-    // The framework sizes and centres its window while the window manager is
-    // still taking it over, and some window managers (fluxbox often, openbox
-    // rarely) then show it with an earlier geometry: at the top left, or at the
-    // panel's own height. Once shown, ask again for what the program set, with
-    // the frame's corner at the content's place less the frame, as the
-    // framework itself asks.
-    auto* d = asDisplay (display);
-    const auto handle = (Window) windowHandle;
-    Window root = 0, child = 0;
-    int x = 0, y = 0;
-    unsigned int width = 0, height = 0, border = 0, depth = 0;
-
-    if (XGetGeometry (d, handle, &root, &x, &y, &width, &height, &border, &depth) == 0 ||
-        XTranslateCoordinates (d, handle, root, 0, 0, &x, &y, &child) == 0 ||
-        juce::Rectangle<int> (x, y, (int) width, (int) height) == intendedBounds)
-        return;
-
-    long left = 0, top = 0;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-
-    if (XGetWindowProperty (d, handle, XInternAtom (d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
-                            &type, &format, &count, &remaining, &data) == Success &&
-        data != nullptr)
-    {
-        if (format == 32 && count == 4)
-        {
-            const auto* extents = reinterpret_cast<const long*> (data);
-            left = extents[0];
-            top = extents[2];
-        }
-
-        XFree (data);
-    }
-
-    XMoveResizeWindow (d, handle, intendedBounds.getX() - (int) left, intendedBounds.getY() - (int) top,
-                       (unsigned int) intendedBounds.getWidth(), (unsigned int) intendedBounds.getHeight());
-    XFlush (d);
 }
 
 void LinuxSizeHints::enforce()

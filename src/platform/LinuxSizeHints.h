@@ -19,9 +19,7 @@ namespace veltrane
     limits make the framework's own hints come out as near the true ones as its
     arithmetic allows, while the window's own bounds are still checked against
     the true limits, and watches the window's size hints over a connection of
-    its own to put them back whenever they differ. When the window manager first
-    shows the window with another geometry than the program set, it asks for
-    that geometry again. */
+    its own to put them back whenever they differ. */
 class LinuxSizeHints final
 {
 public:
@@ -60,12 +58,9 @@ private:
     void handleEvents();
     void followFrame();
     void enforce();
-    void restoreGeometry();
 
     juce::ResizableWindow& window;
     std::unique_ptr<Constrainer> constrainer;
-    juce::Rectangle<int> intendedBounds; // of the content when first shown, in device pixels
-    bool shown = false;
     void* display = nullptr;
     unsigned long windowHandle = 0;
 
