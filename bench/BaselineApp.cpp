@@ -1,7 +1,7 @@
 // The yardstick for start-up, close and memory: the framework's own empty
 // window, set up as the real app sets up its window, minus the panel.
 
-#include "platform/LinuxSizeHints.h"
+#include "platform/LinuxDisplayCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,7 +73,7 @@ JUCE_CREATE_APPLICATION_DEFINE (veltrane::bench::BaselineApplication)
 int main (int argc, char* argv[])
 {
     // The same display check as the real entry point, so both pay for it.
-    const auto problem = veltrane::LinuxSizeHints::describeMissingDisplay();
+    const auto problem = veltrane::describeMissingDisplay();
 
     if (problem.isNotEmpty())
     {

@@ -2,7 +2,7 @@
 
 #if JUCE_LINUX
 #include "CommandLine.h"
-#include "platform/LinuxSizeHints.h"
+#include "platform/LinuxDisplayCheck.h"
 
 #include <cstdio>
 
@@ -15,7 +15,7 @@ int main (int argc, char* argv[])
         return veltrane::CommandLine::print (*reply, stdout, stderr);
 
     // Without an X server the framework would crash on its first window.
-    const auto problem = veltrane::LinuxSizeHints::describeMissingDisplay();
+    const auto problem = veltrane::describeMissingDisplay();
 
     if (problem.isNotEmpty())
     {

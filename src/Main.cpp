@@ -8,9 +8,11 @@
 
 #if JUCE_LINUX
 #include "platform/LinuxAtspiBridge.h"
+#include "platform/LinuxDisplayLoss.h"
 #include "platform/LinuxEventQueueWatch.h"
 #include "platform/LinuxSignals.h"
 #include "platform/LinuxSizeHints.h"
+#include "platform/LinuxWindowIdentity.h"
 #endif
 
 namespace veltrane
@@ -45,6 +47,12 @@ bool VeltraneApplication::moreThanOneInstanceAllowed()
 
 void VeltraneApplication::initialise (const juce::String&)
 {
+#if JUCE_LINUX
+    // Before the window, so that a display lost from its first moment is said too.
+    if (linuxDisplayLoss == nullptr)
+        linuxDisplayLoss = std::make_unique<LinuxDisplayLoss>();
+#endif
+
     // Before any widget exists, so that none measures its text in another face.
     EmbeddedTypeface::installAsDefault();
 
@@ -61,6 +69,8 @@ void VeltraneApplication::initialise (const juce::String&)
 #if JUCE_LINUX
     if (linuxSignals == nullptr)
         linuxSignals = std::make_unique<LinuxSignals> ([this] { systemRequestedQuit(); });
+
+    LinuxWindowIdentity::apply (*mainWindow, getApplicationName());
 
     linuxSizeHints =
         std::make_unique<LinuxSizeHints> (*mainWindow, MainWindow::minimumWidth, MainWindow::minimumHeight,

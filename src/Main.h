@@ -12,6 +12,7 @@ class KeyboardControl;
 
 #if JUCE_LINUX
 class LinuxAtspiBridge;
+class LinuxDisplayLoss;
 class LinuxEventQueueWatch;
 class LinuxSignals;
 class LinuxSizeHints;
@@ -66,6 +67,8 @@ private:
     std::unique_ptr<LinuxSizeHints> linuxSizeHints;
     std::unique_ptr<LinuxEventQueueWatch> linuxEventQueueWatch;
     std::unique_ptr<LinuxAtspiBridge> linuxAtspiBridge;
+    // Kept until the application goes, so that a connection lost while shutting down is said too.
+    std::unique_ptr<LinuxDisplayLoss> linuxDisplayLoss;
 #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraneApplication)

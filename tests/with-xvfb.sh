@@ -1,17 +1,41 @@
 #!/bin/sh
-# Runs a command under an X server of its own: with-xvfb.sh [--wm] command...
-# --wm also starts a window manager and waits until it manages the screen.
+# Runs a command under an X server of its own:
+#   with-xvfb.sh [--wm | --wm=NAME] [--screen=WIDTHxHEIGHT] [--scale=N] command...
+# --wm also starts a window manager (openbox, or NAME: openbox, icewm, fluxbox,
+# metacity) and waits until it manages the screen. The screen is 1280x1024
+# unless --screen says otherwise. --scale=N announces the desktop scaling factor
+# N through XSETTINGS, as GNOME on X11 does, with xsettingsd. The command finds
+# the window manager's name in WITH_XVFB_WM, and with --scale the settings file
+# in WITH_XVFB_XSETTINGS and xsettingsd's pid in WITH_XVFB_XSETTINGS_PID (it
+# reads the file again on SIGHUP).
 set -u
 
-wm=0
-if [ "${1:-}" = "--wm" ]; then
-    wm=1
+wm=""
+screen="1280x1024"
+scale=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --wm) wm=openbox ;;
+        --wm=*) wm="${1#--wm=}" ;;
+        --screen=*) screen="${1#--screen=}" ;;
+        --scale=*) scale="${1#--scale=}" ;;
+        *) break ;;
+    esac
     shift
-fi
+done
+
+case "$wm" in
+    "" | openbox | icewm | fluxbox | metacity) ;;
+    *)
+        echo "with-xvfb: unknown window manager \"$wm\"" >&2
+        exit 2
+        ;;
+esac
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-x.XXXXXX")
 xvfb_pid=""
 wm_pid=""
+xsettings_pid=""
 
 # Asks a process to end, repeating the request, and forces it after about 2 s.
 stop() {
@@ -29,6 +53,7 @@ stop() {
 }
 
 cleanup() {
+    stop "$xsettings_pid"
     stop "$wm_pid"
     stop "$xvfb_pid"
     rm -rf "$tmp"
@@ -37,7 +62,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The server picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 
 i=0
@@ -53,19 +78,63 @@ done
 DISPLAY=":$(head -n 1 "$tmp/display")"
 export DISPLAY
 
-if [ $wm -eq 1 ]; then
-    openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+if [ -n "$wm" ]; then
+    # Each in its plainest form: no session manager, no panels or start-up
+    # programs, a private home for whatever they write.
+    mkdir -p "$tmp/home"
+    case "$wm" in
+        openbox) openbox --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+        icewm) HOME="$tmp/home" icewm --no-taskbar >"$tmp/wm.log" 2>&1 & ;;
+        fluxbox) HOME="$tmp/home" fluxbox -no-slit -no-toolbar >"$tmp/wm.log" 2>&1 & ;;
+        metacity) HOME="$tmp/home" metacity --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+    esac
     wm_pid=$!
     i=0
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
         i=$((i + 1))
-        if [ $i -gt 200 ]; then
+        if [ $i -gt 400 ] || ! kill -0 "$wm_pid" 2>/dev/null; then
             echo "with-xvfb: the window manager did not start" >&2
             cat "$tmp/wm.log" >&2
             exit 1
         fi
         sleep 0.05
     done
+fi
+WITH_XVFB_WM="$wm"
+export WITH_XVFB_WM
+
+# True once an XSETTINGS manager owns the screen's selection.
+xsettings_owned() {
+    python3 - <<'EOF'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+display = x11.XOpenDisplay(None)
+sys.exit(0 if display and x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_XSETTINGS_S0", 0)) else 1)
+EOF
+}
+
+if [ -n "$scale" ]; then
+    WITH_XVFB_XSETTINGS="$tmp/xsettingsd.conf"
+    printf 'Gdk/WindowScalingFactor %s\n' "$scale" >"$WITH_XVFB_XSETTINGS"
+    xsettingsd -c "$WITH_XVFB_XSETTINGS" >"$tmp/xsettingsd.log" 2>&1 &
+    xsettings_pid=$!
+    i=0
+    until xsettings_owned; do
+        i=$((i + 1))
+        if [ $i -gt 200 ] || ! kill -0 "$xsettings_pid" 2>/dev/null; then
+            echo "with-xvfb: xsettingsd did not start" >&2
+            cat "$tmp/xsettingsd.log" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+    WITH_XVFB_XSETTINGS_PID=$xsettings_pid
+    export WITH_XVFB_XSETTINGS WITH_XVFB_XSETTINGS_PID
 fi
 
 "$@"

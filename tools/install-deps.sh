@@ -4,13 +4,12 @@
 # Each list adds to `run`; `test` includes `package` and `windows`, whose
 # package and cross-built program the tests build.
 # Runs as root, or through sudo when it is available.
-# The ATK and atk-bridge headers build the screen reader bridge; at-spi2-core,
-# the D-Bus daemon and pyatspi run the tests that read the program as Orca does.
 set -eu
 
 # `make run`: build the program and run it. FreeSans (fonts-freefont-ttf) is made
 # into the typeface compiled into the program; the build's artwork check reads the
-# PNG with libpng itself.
+# PNG with libpng itself; the ATK and atk-bridge headers build the screen reader
+# bridge.
 RUN_PACKAGES="
 build-essential
 cmake
@@ -25,6 +24,8 @@ libxcursor-dev
 libfreetype-dev
 libpng-dev
 libfontconfig1-dev
+libatk1.0-dev
+libatk-bridge2.0-dev
 fonts-freefont-ttf
 "
 
@@ -34,8 +35,10 @@ dpkg-dev
 file
 "
 
-# `make test`: GoogleTest, an X server and a window manager, the tools that drive
-# the program (ImageMagick reads its pixels back), and the checkers of what it installs.
+# `make test`: GoogleTest, an X server and window managers (icewm, fluxbox and
+# metacity too; xsettingsd announces a scaled desktop as GNOME does), the tools
+# that drive the program (ImageMagick reads its pixels back), the accessibility
+# bus and pyatspi that read it as Orca does, and the checkers of what it installs.
 TEST_PACKAGES="
 $PACKAGE_PACKAGES
 libgtest-dev
@@ -45,6 +48,10 @@ openbox
 xdotool
 wmctrl
 xclip
+icewm
+fluxbox
+metacity
+xsettingsd
 x11-utils
 x11-apps
 fonts-dejavu-core
@@ -59,6 +66,11 @@ lintian
 groff-base
 man-db
 mandoc
+at-spi2-core
+dbus-daemon
+dbus-bin
+python3-gi
+python3-pyatspi
 "
 
 # `make screenshot`: the window under its own X server, captured with ImageMagick.
@@ -85,13 +97,6 @@ nsis
 wine
 wine64
 dpkg-dev
-libatk1.0-dev
-libatk-bridge2.0-dev
-at-spi2-core
-dbus-daemon
-dbus-bin
-python3-gi
-python3-pyatspi
 "
 
 case "${1:-run}" in

@@ -6,8 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstdlib>
-
 namespace veltrane
 {
 
@@ -17,46 +15,111 @@ Display* asDisplay (void* d)
 {
     return static_cast<Display*> (d);
 }
+
+/** The framework's own hint for one stored limit: jmax (1, (int) (scale * stored) - frame). */
+int frameworkHint (int stored, double scale, int frame) noexcept
+{
+    return juce::jmax (1, (int) (scale * stored) - frame);
+}
+
+/** The largest stored value whose framework hint is at most the device limit. */
+int storedMinimum (int device, double scale, int frame) noexcept
+{
+    auto stored = (int) ((device + frame) / scale) + 2;
+
+    while (stored > 1 && frameworkHint (stored, scale, frame) > device)
+        --stored;
+
+    return stored;
+}
+
+/** The smallest stored value whose framework hint is at least the device limit. */
+int storedMaximum (int device, double scale, int frame) noexcept
+{
+    auto stored = juce::jmax (1, (int) ((device + frame) / scale) - 1);
+
+    while (frameworkHint (stored, scale, frame) < device)
+        ++stored;
+
+    return stored;
+}
 } // namespace
 
-/** Stores the limits plus the frame, which is what the framework reads when it
-    writes the window manager's hints, but checks bounds against the true limits. */
+/** Stores what the framework reads when it writes the window manager's hints,
+    but checks bounds against the true limits. */
 class LinuxSizeHints::Constrainer final : public juce::ComponentBoundsConstrainer
 {
 public:
-    Constrainer (int minimumW, int minimumH, int maximumW, int maximumH)
+    Constrainer (juce::Component& w, const Limits& content)
+        : window (w)
     {
-        contentLimits.setSizeLimits (minimumW, minimumH, maximumW, maximumH);
+        contentLimits.setSizeLimits (content.minWidth, content.minHeight, content.maxWidth,
+                                     content.maxHeight);
         contentLimits.setMinimumOnscreenAmounts (0x10000, 16, 24, 16);
         setMinimumOnscreenAmounts (0x10000, 16, 24, 16);
-        compensateFor ({});
+        store (content);
     }
 
-    void compensateFor (juce::BorderSize<int> frame)
+    void store (const Limits& stored)
     {
-        const auto w = frame.getLeftAndRight(), h = frame.getTopAndBottom();
-        setSizeLimits (contentLimits.getMinimumWidth() + w, contentLimits.getMinimumHeight() + h,
-                       contentLimits.getMaximumWidth() + w, contentLimits.getMaximumHeight() + h);
+        setSizeLimits (stored.minWidth, stored.minHeight, stored.maxWidth, stored.maxHeight);
     }
 
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                       bool isStretchingBottom, bool isStretchingRight) override
     {
-        contentLimits.checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
-                                   isStretchingBottom, isStretchingRight);
+        // The framework hands in the bounds with its idea of the frame added;
+        // the content inside them is what the limits are for. Whole logical sizes
+        // inside the logical limits are exactly those whose rounded device sizes
+        // lie inside the device limits, at any scale.
+        const auto frame = currentFrame();
+        auto content = frame.subtractedFrom (bounds);
+        contentLimits.checkBounds (content, frame.subtractedFrom (previousBounds), limits, isStretchingTop,
+                                   isStretchingLeft, isStretchingBottom, isStretchingRight);
+        bounds = frame.addedTo (content);
     }
 
-    /** The limits meant for the content, without the frame. */
-    const juce::ComponentBoundsConstrainer& getContentLimits() const noexcept { return contentLimits; }
+    /** The limits meant for the content, in logical pixels, without the frame. */
+    Limits getContentLimits() const noexcept
+    {
+        return {contentLimits.getMinimumWidth(), contentLimits.getMinimumHeight(),
+                contentLimits.getMaximumWidth(), contentLimits.getMaximumHeight()};
+    }
+
+    /** The frame as the framework holds it, in logical pixels. */
+    juce::BorderSize<int> currentFrame() const
+    {
+        if (auto* peer = window.getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                return *frame;
+
+        return {};
+    }
 
 private:
+    juce::Component& window;
     juce::ComponentBoundsConstrainer contentLimits;
 };
 
+LinuxSizeHints::Limits LinuxSizeHints::toDevicePixels (const Limits& logical, double scale) noexcept
+{
+    return {juce::roundToInt (logical.minWidth * scale), juce::roundToInt (logical.minHeight * scale),
+            juce::roundToInt (logical.maxWidth * scale), juce::roundToInt (logical.maxHeight * scale)};
+}
+
+LinuxSizeHints::Limits LinuxSizeHints::forFrameworkHints (const Limits& logical, double scale,
+                                                          const juce::BorderSize<int>& frame) noexcept
+{
+    const auto device = toDevicePixels (logical, scale);
+    const auto w = frame.getLeftAndRight(), h = frame.getTopAndBottom();
+    return {storedMinimum (device.minWidth, scale, w), storedMinimum (device.minHeight, scale, h),
+            storedMaximum (device.maxWidth, scale, w), storedMaximum (device.maxHeight, scale, h)};
+}
+
 LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, int maxW, int maxH)
     : window (w)
-    , constrainer (std::make_unique<Constrainer> (minW, minH, maxW, maxH))
+    , constrainer (std::make_unique<Constrainer> (w, Limits{minW, minH, maxW, maxH}))
 {
     window.setConstrainer (constrainer.get());
     followFrame();
@@ -91,27 +154,18 @@ LinuxSizeHints::~LinuxSizeHints()
     XCloseDisplay (asDisplay (display));
 }
 
-void LinuxSizeHints::followFrame()
+double LinuxSizeHints::currentScale() const
 {
     if (auto* peer = window.getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            constrainer->compensateFor (*frame);
+        return peer->getPlatformScaleFactor();
+
+    return 1.0;
 }
 
-juce::String LinuxSizeHints::describeMissingDisplay()
+void LinuxSizeHints::followFrame()
 {
-    const auto* name = std::getenv ("DISPLAY");
-
-    if (name == nullptr || *name == 0)
-        return "needs a graphical display, but DISPLAY is not set";
-
-    if (auto* d = XOpenDisplay (name))
-    {
-        XCloseDisplay (d);
-        return {};
-    }
-
-    return "needs a graphical display, but cannot open display \"" + juce::String (name) + "\"";
+    constrainer->store (
+        forFrameworkHints (constrainer->getContentLimits(), currentScale(), constrainer->currentFrame()));
 }
 
 void LinuxSizeHints::handleEvents()
@@ -149,7 +203,10 @@ void LinuxSizeHints::enforce()
     if (hints == nullptr)
         return;
 
-    const auto& limits = constrainer->getContentLimits();
+    // The scale the window is drawn at: when the desktop's factor changes the
+    // framework takes it up at the window's next move, and rewrites the hints
+    // there, which brings us here again.
+    const auto deviceLimits = toDevicePixels (constrainer->getContentLimits(), currentScale());
     long supplied = 0;
 
     if (XGetWMNormalHints (d, (Window) windowHandle, hints, &supplied) == 0)
@@ -157,17 +214,17 @@ void LinuxSizeHints::enforce()
 
     const bool alreadyRight =
         (hints->flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize) &&
-        hints->min_width == limits.getMinimumWidth() && hints->min_height == limits.getMinimumHeight() &&
-        hints->max_width == limits.getMaximumWidth() && hints->max_height == limits.getMaximumHeight();
+        hints->min_width == deviceLimits.minWidth && hints->min_height == deviceLimits.minHeight &&
+        hints->max_width == deviceLimits.maxWidth && hints->max_height == deviceLimits.maxHeight;
 
     // Only rewrite when different, so our own change does not start another round.
     if (!alreadyRight)
     {
         hints->flags |= PMinSize | PMaxSize;
-        hints->min_width = limits.getMinimumWidth();
-        hints->min_height = limits.getMinimumHeight();
-        hints->max_width = limits.getMaximumWidth();
-        hints->max_height = limits.getMaximumHeight();
+        hints->min_width = deviceLimits.minWidth;
+        hints->min_height = deviceLimits.minHeight;
+        hints->max_width = deviceLimits.maxWidth;
+        hints->max_height = deviceLimits.maxHeight;
         XSetWMNormalHints (d, (Window) windowHandle, hints);
         XFlush (d);
     }

@@ -8,28 +8,53 @@ namespace veltrane
 {
 
 /** Keeps the size limits that the window manager sees for a top-level window on
-    the values meant for its content.
+    the values meant for its content, in device pixels at the scale the window
+    is drawn at.
 
     The framework subtracts the window manager's frame from the limits it
     advertises (a window manager with a 27-pixel frame would let the content
-    shrink 27 pixels below its minimum), and drops the limits altogether when it
+    shrink 27 pixels below its minimum), mixes the frame's logical size with
+    device pixels on a scaled desktop, and drops the limits altogether when it
     moves the window itself. This gives the window a constrainer whose stored
-    limits make up for the frame, while the window's own bounds are still checked
-    against the true limits, and watches the window's size hints over a
-    connection of its own to put them back whenever they differ. */
+    limits make the framework's own hints come out as near the true ones as its
+    arithmetic allows, while the window's own bounds are still checked against
+    the true limits, and watches the window's size hints over a connection of
+    its own to put them back whenever they differ. */
 class LinuxSizeHints final
 {
 public:
     LinuxSizeHints (juce::ResizableWindow& window, int minWidth, int minHeight, int maxWidth, int maxHeight);
     ~LinuxSizeHints();
 
-    /** Empty when an X display can be opened, otherwise a one-line explanation
-        naming the display that was tried. */
-    static juce::String describeMissingDisplay();
+    struct Limits
+    {
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+
+        bool operator== (const Limits& other) const noexcept
+        {
+            return minWidth == other.minWidth && minHeight == other.minHeight && maxWidth == other.maxWidth &&
+                   maxHeight == other.maxHeight;
+        }
+        bool operator!= (const Limits& other) const noexcept { return !operator== (other); }
+    };
+
+    /** Each limit at the given scale, rounded to the nearest device pixel as the
+        framework rounds the window's bounds. */
+    static Limits toDevicePixels (const Limits& logical, double scale) noexcept;
+
+    /** What the constrainer stores so that the framework, which writes
+        (int) (scale * stored) - frame for each limit, comes as near the device
+        limits as whole numbers allow, never tighter than them: a window the
+        framework has just sized to a limit is not changed by the window
+        manager before the true hints are back. The frame is the framework's
+        own, in logical pixels. */
+    static Limits forFrameworkHints (const Limits& logical, double scale,
+                                     const juce::BorderSize<int>& frame) noexcept;
 
 private:
     class Constrainer;
 
+    double currentScale() const;
     void handleEvents();
     void followFrame();
     void enforce();

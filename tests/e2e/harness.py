@@ -158,7 +158,8 @@ def _default_signal_state():
 class App:
     """One running veltrane process and its window."""
 
-    def __init__(self, args=(), env=None, browser=True, binary=None, wrapper=(), start_timeout=20):
+    def __init__(self, args=(), env=None, browser=True, binary=None, wrapper=(), start_timeout=20,
+                 content=(800, 620)):
         self.tmp = tempfile.TemporaryDirectory(prefix="veltrane-e2e-")
         self.browser_log = os.path.join(self.tmp.name, "browser.log")
         environment = dict(os.environ)
@@ -169,6 +170,7 @@ class App:
         self.stderr_path = os.path.join(self.tmp.name, "stderr.txt")
         self.stderr = open(self.stderr_path, "w")
         self.start_timeout = start_timeout
+        self.start_content = content  # in device pixels: larger on a scaled desktop
         self.process = subprocess.Popen([*wrapper, binary or BINARY, *args], env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr,
                                         preexec_fn=_default_signal_state)
@@ -183,7 +185,7 @@ class App:
             result = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
                          "--name", "^Veltrane$", check=False)
             for window in result.stdout.split():
-                if (self.frame_extents(window) is not None and self.content_size(window) == (800, 620)
+                if (self.frame_extents(window) is not None and self.content_size(window) == self.start_content
                         and self.is_managed(window)):
                     return window
             return None

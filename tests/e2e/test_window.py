@@ -5,40 +5,20 @@ import subprocess
 import unittest
 
 from harness import (BINARY, INFO_LINKS, AppTestCase, release_link_bounds, run, wait_for)
-
-
-def screen_size():
-    out = run("xdpyinfo").stdout
-    for line in out.splitlines():
-        if "dimensions:" in line:
-            width, height = line.split()[1].split("x")
-            return int(width), int(height)
-    raise AssertionError("no screen dimensions")
+from xdesktop import centring_offset
 
 
 class WindowTests(AppTestCase):
-    def test_window_opens_titled_sized_and_centred(self):
-        def centring_error(app):
-            # The window manager adds its frame around the content; the framed
-            # window stays centred on the screen, which has no panels here.
-            x, y, width, height = app.geometry()
-            left, right, top, bottom = app.frame_extents()
-            screen_w, screen_h = screen_size()
-            dx = x - left + (width + left + right) / 2 - screen_w / 2
-            dy = y - top + (height + top + bottom) / 2 - screen_h / 2
-            return abs(dx) > max(left, right) + 1 or abs(dy) > max(top, bottom) + 1, (x, y)
+    def assertCentred(self, app):
+        def centred():
+            (dx, dy), (tx, ty) = centring_offset(app)
+            return abs(dx) <= tx and abs(dy) <= ty
 
+        wait_for(centred, timeout=5, what=lambda: f"the window centred (is at {app.geometry()})")
+
+    def test_window_opens_titled_sized_and_centred(self):
         app = self.launch()
-        off_centre, position = centring_error(app)
-        if off_centre:
-            # Known race of the framework with openbox on a loaded machine: the
-            # framework rewrites the hints without the position flag before the
-            # window manager reads them, and the window manager then places the
-            # window itself. One more launch must be centred.
-            app.cleanup()
-            app = self.launch()
-            off_centre, position = centring_error(app)
-        self.assertFalse(off_centre, position)
+        self.assertCentred(app)
         self.assertEqual(app.content_size(), (800, 620))
         self.assertEqual(run("xdotool", "getwindowname", app.window).stdout.strip(), "Veltrane")
 

@@ -1,0 +1,151 @@
+"""The display goes away while the program runs: it ends with status 1 and one
+line on standard error naming the display, as when there is none at start.
+Each test brings its own X server, so that it can take it away."""
+
+import os
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import unittest
+
+from harness import BINARY, run, wait_for
+
+
+class XServer:
+    """A private Xvfb, reached through a Unix socket."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                                         "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            self.number = int(f.readline())
+        self.display = f":{self.number}"
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+
+class ForwardedLink:
+    """A TCP display, like the one an `ssh -X` link offers, forwarding to the
+    server's Unix socket until cut."""
+
+    def __init__(self, server):
+        # Display N is TCP port 6000 + N; any free port above 6000 will do.
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        number = self.listener.getsockname()[1] - 6000
+        assert number > 0, "an ephemeral port below 6000"
+        self.listener.listen(4)
+        self.display = f"127.0.0.1:{number}"
+        self.server_path = f"/tmp/.X11-unix/X{server.number}"
+        self.sockets = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            upstream.connect(self.server_path)
+            with self.lock:
+                self.sockets += [client, upstream]
+            for source, target in ((client, upstream), (upstream, client)):
+                threading.Thread(target=self._pump, args=(source, target), daemon=True).start()
+
+    @staticmethod
+    def _pump(source, target):
+        try:
+            while data := source.recv(65536):
+                target.sendall(data)
+        except OSError:
+            pass
+
+    def cut(self):
+        self.listener.close()
+        with self.lock:
+            for s in self.sockets:
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                s.close()
+
+
+class DisplayLossTests(unittest.TestCase):
+    def start(self, display, server_display):
+        """Starts the program on display and waits for its window on the server."""
+        self.stderr = tempfile.TemporaryFile(mode="w+")
+        self.addCleanup(self.stderr.close)
+        env = dict(os.environ, DISPLAY=display)
+        app = subprocess.Popen([BINARY], env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.addCleanup(lambda: app.poll() is None and (app.kill(), app.wait()))
+        look = dict(os.environ, DISPLAY=server_display)
+
+        def window():
+            if app.poll() is not None:
+                raise AssertionError(f"veltrane exited early with {app.returncode}")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name",
+                                    "^Veltrane$"], env=look, capture_output=True, text=True).stdout.split()
+            return found[-1] if found else None
+
+        self.find_window = window
+        wait_for(window, timeout=20, what="the Veltrane window")
+        return app
+
+    def assertReportsLossOf(self, app, display):
+        try:
+            status = app.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("veltrane kept running without its display")
+        self.stderr.seek(0)
+        lines = self.stderr.read().splitlines()
+        self.assertEqual(status, 1, lines)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("display", lines[0])
+        self.assertIn(f'"{display}"', lines[0])
+
+    def server(self):
+        server = XServer()
+        self.addCleanup(server.stop)
+        return server
+
+    def test_the_x_server_ends(self):
+        server = self.server()
+        app = self.start(server.display, server.display)
+        server.stop()
+        self.assertReportsLossOf(app, server.display)
+
+    def test_a_forwarded_link_drops(self):
+        server = self.server()
+        link = ForwardedLink(server)
+        self.addCleanup(link.cut)
+        app = self.start(link.display, server.display)
+        link.cut()
+        self.assertReportsLossOf(app, link.display)
+
+    def test_the_connection_is_killed(self):
+        # What xkill does, and a window manager when it kills a hung client.
+        server = self.server()
+        app = self.start(server.display, server.display)
+        # The framework may still replace its first window, so kill the one there is now.
+        def killed():
+            window = self.find_window()
+            return window and subprocess.run(["xkill", "-id", window], capture_output=True, timeout=20,
+                                             env=dict(os.environ, DISPLAY=server.display)).returncode == 0
+
+        wait_for(killed, timeout=20, what="xkill to find the window")
+        self.assertReportsLossOf(app, server.display)
+
+
+if __name__ == "__main__":
+    unittest.main()

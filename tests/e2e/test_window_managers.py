@@ -1,0 +1,123 @@
+"""The window checks under each window manager with-xvfb.sh --wm=NAME starts
+(openbox, icewm, fluxbox, metacity), and the window's names and icons as pagers,
+task bars and tools read them."""
+
+import os
+import socket
+import unittest
+
+from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, generate_button_bounds, release_link_bounds,
+                     run, wait_for)
+from xdesktop import ICON_DIR, LIMITS, WINDOW_MANAGER, centring_offset, drag_corner, picture_pixels
+
+ICON_SIZES = [int(s) for s in os.environ.get("VELTRANE_ICON_SIZES", "16,32,48,64,128,256").split(",")]
+
+
+def wmctrl_list():
+    """[(window id, host, title)] as `wmctrl -l` lists the managed windows."""
+    windows = []
+    for line in run("wmctrl", "-l").stdout.splitlines():
+        fields = line.split(None, 3)
+        if len(fields) == 4:
+            windows.append((int(fields[0], 16), fields[2], fields[3]))
+    return windows
+
+
+def net_wm_icon(window):
+    """{size: [ARGB, ...]} from the window's _NET_WM_ICON."""
+    # As plain numbers, not xprop's drawing of the icons.
+    out = run("xprop", "-len", "100000000", "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+\n", "-id", window,
+              "_NET_WM_ICON").stdout
+    if "=" not in out:
+        return {}
+    values = [int(v) for v in out.split("=", 1)[1].split(",") if v.strip()]
+    icons = {}
+    i = 0
+    while i + 2 <= len(values):
+        width, height = values[i], values[i + 1]
+        icons[(width, height)] = values[i + 2:i + 2 + width * height]
+        i += 2 + width * height
+    return icons
+
+
+class WindowManagerTests(AppTestCase):
+    def assertCentred(self, app):
+        def centred():
+            (dx, dy), (tx, ty) = centring_offset(app)
+            return abs(dx) <= tx and abs(dy) <= ty
+
+        wait_for(centred, timeout=5, what=lambda: f"the window centred (is at {app.geometry()})")
+
+    def test_opens_centred_at_its_size_with_its_limits(self):
+        app = self.launch()
+        self.assertEqual(app.content_size(), (800, 620))
+        wait_for(lambda: app.size_hints() == LIMITS, timeout=5,
+                 what=lambda: f"the limits (have {app.size_hints()})")
+        self.assertCentred(app)
+
+    def test_a_persons_resize_ends_inside_the_limits(self):
+        app = self.launch()
+        wait_for(lambda: app.size_hints() == LIMITS, timeout=5, what="the limits")
+        for (dx, dy), expected in (((200, 200), (810, 650)), ((-400, -400), (800, 620))):
+            with self.subTest(drag=(dx, dy)):
+                drag_corner(app, dx, dy)
+                wait_for(lambda: app.content_size() == expected, timeout=5,
+                         what=lambda: f"content {expected} (is {app.content_size()})")
+
+    def test_generate_then_download_opens_the_installer(self):
+        app = self.launch()
+        app.click_bounds(generate_button_bounds(12))
+        self.assertEqual(app.click_to_open(release_link_bounds(12)), DOWNLOAD_HOST + INSTALLER_PATHS[11])
+
+    def test_close_request_ends_the_process_with_status_zero(self):
+        app = self.launch()
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+
+    def test_tools_find_it_by_its_title_on_this_host_and_close_it(self):
+        app = self.launch()
+        window = int(app.window, 0)
+        listed = wait_for(lambda: [w for w in wmctrl_list() if w[0] == window], timeout=5,
+                          what=lambda: f"the window in wmctrl -l ({wmctrl_list()})")
+        self.assertEqual(listed, [(window, socket.gethostname(), "Veltrane")])
+
+        names = run("xprop", "-id", app.window, "WM_NAME", "WM_ICON_NAME", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
+                    "WM_CLIENT_MACHINE").stdout.splitlines()
+        self.assertEqual(names, ['WM_NAME(STRING) = "Veltrane"', 'WM_ICON_NAME(STRING) = "Veltrane"',
+                                 '_NET_WM_NAME(UTF8_STRING) = "Veltrane"',
+                                 '_NET_WM_ICON_NAME(UTF8_STRING) = "Veltrane"',
+                                 f'WM_CLIENT_MACHINE(STRING) = "{socket.gethostname()}"'])
+
+        self.assertEqual(run("wmctrl", "-c", "Veltrane", check=False).returncode, 0)
+        self.assertEndsCleanly(app)
+
+    def test_window_carries_the_committed_icons(self):
+        app = self.launch()
+        icons = net_wm_icon(app.window)
+        self.assertEqual(sorted(icons), [(s, s) for s in ICON_SIZES])
+        for size in ICON_SIZES:
+            with self.subTest(size=size):
+                width, height, rgba = picture_pixels(os.path.join(ICON_DIR, f"veltrane-{size}.png"), "rgba")
+                self.assertEqual((width, height), (size, size))
+                mismatches = []
+                for i, argb in enumerate(icons[(size, size)]):
+                    r, g, b, a = rgba[4 * i:4 * i + 4]
+                    shown = ((argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24)
+                    # Colour under partial transparency comes back through the
+                    # framework's premultiplied pixels: a level or so per alpha step.
+                    slack = 0 if a in (0, 255) else 255 // a + 1
+                    if shown[3] != a or (a > 0 and any(abs(x - y) > slack for x, y in zip(shown, (r, g, b)))):
+                        mismatches.append((i % size, i // size, shown, (r, g, b, a)))
+                self.assertEqual(mismatches[:5], [], f"{len(mismatches)} pixels differ")
+
+
+@unittest.skipIf(WINDOW_MANAGER == "", "needs a window manager")
+class WindowManagerInUseTests(unittest.TestCase):
+    def test_the_window_manager_asked_for_runs(self):
+        check = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout.split()[-1]
+        name = run("xprop", "-id", check, "_NET_WM_NAME").stdout.lower()
+        self.assertIn(WINDOW_MANAGER, name)
+
+
+if __name__ == "__main__":
+    unittest.main()
