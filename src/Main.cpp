@@ -70,13 +70,14 @@ void VeltraneApplication::initialise (const juce::String&)
     if (linuxSignals == nullptr)
         linuxSignals = std::make_unique<LinuxSignals> ([this] { systemRequestedQuit(); });
 
-    LinuxWindowIdentity::apply (*mainWindow, getApplicationName());
-
     linuxSizeHints =
         std::make_unique<LinuxSizeHints> (*mainWindow, MainWindow::minimumWidth, MainWindow::minimumHeight,
                                           MainWindow::maximumWidth, MainWindow::maximumHeight);
     linuxEventQueueWatch = std::make_unique<LinuxEventQueueWatch> (*mainWindow);
     linuxAtspiBridge = LinuxAtspiBridge::startIfWanted();
+
+    // Last: setting the constrainer above makes the framework replace its native window.
+    LinuxWindowIdentity::apply (*mainWindow, getApplicationName());
 #endif
 }
 

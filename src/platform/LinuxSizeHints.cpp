@@ -192,6 +192,15 @@ void LinuxSizeHints::handleEvents()
         // from the same change.
         followFrame();
         enforce();
+
+        // A window manager that read the hints while the framework had dropped
+        // the limits may have let the window grow or shrink past them.
+        const auto limits = constrainer->getContentLimits();
+        const auto size = window.getBounds();
+
+        if (size.getWidth() < limits.minWidth || size.getWidth() > limits.maxWidth ||
+            size.getHeight() < limits.minHeight || size.getHeight() > limits.maxHeight)
+            window.setBoundsConstrained (size);
     }
 }
 

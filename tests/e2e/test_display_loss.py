@@ -108,7 +108,9 @@ class DisplayLossTests(unittest.TestCase):
         except subprocess.TimeoutExpired:
             raise AssertionError("veltrane kept running without its display")
         self.stderr.seek(0)
-        lines = self.stderr.read().splitlines()
+        # Debug builds of the framework log every X error it ignores; without
+        # a window manager there are some (atoms no window manager has made).
+        lines = [line for line in self.stderr.read().splitlines() if not line.startswith("ERROR: X returned ")]
         self.assertEqual(status, 1, lines)
         self.assertEqual(len(lines), 1, lines)
         self.assertIn("display", lines[0])

@@ -77,9 +77,10 @@ class WindowManagerTests(AppTestCase):
     def test_tools_find_it_by_its_title_on_this_host_and_close_it(self):
         app = self.launch()
         window = int(app.window, 0)
-        listed = wait_for(lambda: [w for w in wmctrl_list() if w[0] == window], timeout=5,
-                          what=lambda: f"the window in wmctrl -l ({wmctrl_list()})")
-        self.assertEqual(listed, [(window, socket.gethostname(), "Veltrane")])
+        # Named once the program has set itself up, which may be a moment after it shows.
+        wanted = [(window, socket.gethostname(), "Veltrane")]
+        wait_for(lambda: [w for w in wmctrl_list() if w[0] == window] == wanted, timeout=10,
+                 what=lambda: f"{wanted} in wmctrl -l ({wmctrl_list()})")
 
         names = run("xprop", "-id", app.window, "WM_NAME", "WM_ICON_NAME", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
                     "WM_CLIENT_MACHINE").stdout.splitlines()
@@ -93,8 +94,9 @@ class WindowManagerTests(AppTestCase):
 
     def test_window_carries_the_committed_icons(self):
         app = self.launch()
-        icons = net_wm_icon(app.window)
-        self.assertEqual(sorted(icons), [(s, s) for s in ICON_SIZES])
+        wanted = [(s, s) for s in ICON_SIZES]
+        icons = wait_for(lambda: (lambda i: i if sorted(i) == wanted else None)(net_wm_icon(app.window)),
+                         timeout=10, what=lambda: f"icons {wanted} (have {sorted(net_wm_icon(app.window))})")
         for size in ICON_SIZES:
             with self.subTest(size=size):
                 width, height, rgba = picture_pixels(os.path.join(ICON_DIR, f"veltrane-{size}.png"), "rgba")
