@@ -47,9 +47,10 @@ class QuitTests(AppTestCase):
 
     def test_signal_to_any_thread_is_caught(self):
         app = self.launch()
-        tasks = sorted(int(t) for t in os.listdir(f"/proc/{app.pid}/task"))
-        others = [t for t in tasks if t != app.pid]
-        self.assertTrue(others, "the framework runs no thread besides the main one")
+        # The framework's timer thread starts with the first timer, which a slow
+        # start may not have reached when the window shows.
+        others = wait_for(lambda: sorted(int(t) for t in os.listdir(f"/proc/{app.pid}/task") if int(t) != app.pid),
+                          timeout=20, what="a thread besides the main one")
         libc = ctypes.CDLL(None, use_errno=True)
         libc.tgkill.argtypes = (ctypes.c_int, ctypes.c_int, ctypes.c_int)
         self.assertEqual(libc.tgkill(app.pid, others[-1], signal.SIGTERM), 0, os.strerror(ctypes.get_errno()))
