@@ -78,6 +78,12 @@ std::vector<unsigned long> netWmIconData (const juce::Array<juce::Image>& icons)
 }
 } // namespace
 
+// Docks and task bars scale down from 128 px. The 256 px icon alone would be
+// three quarters of a 350 KB property that the window manager reads while the
+// window opens; with it, a slow (sanitizer) build's first right click could go
+// unanswered.
+constexpr int largestWindowIcon = 128;
+
 juce::Array<juce::Image> LinuxWindowIdentity::programIcons()
 {
     juce::Array<juce::Image> icons;
@@ -86,7 +92,7 @@ juce::Array<juce::Image> LinuxWindowIdentity::programIcons()
     {
         auto image = juce::ImageFileFormat::loadFrom (embedded.data, embedded.size);
 
-        if (image.isValid())
+        if (image.isValid() && image.getWidth() <= largestWindowIcon)
             icons.add (image.convertedToFormat (juce::Image::ARGB));
     }
 
