@@ -1,6 +1,7 @@
 #include "LinuxAtkTree.h"
 
 #include "LinuxAtspiLibraries.h"
+#include "LinuxDeviceBounds.h"
 
 #include <cstring>
 
@@ -404,30 +405,24 @@ AtkStateSet* refStateSet (AtkObject* object)
 }
 
 //==============================================================================
-// AtkComponent: extents in the screen's pixels, as the framework's own
-// accessibility backends give them.
-juce::Rectangle<int> physicalBoundsOf (juce::Component& component)
-{
-    return juce::Desktop::getInstance().getDisplays().logicalToPhysical (component.getScreenBounds());
-}
-
+// AtkComponent: extents in the screen's device pixels, where the widget is drawn.
 void getExtents (AtkComponent* object, gint* x, gint* y, gint* width, gint* height, AtkCoordType coordType)
 {
     juce::Rectangle<int> bounds (-1, -1, -1, -1);
 
     if (auto* component = componentOf (object))
     {
-        bounds = physicalBoundsOf (*component);
+        bounds = deviceBoundsOf (*component);
 
         if (coordType == ATK_XY_WINDOW)
         {
             if (auto* window = component->getTopLevelComponent())
-                bounds -= physicalBoundsOf (*window).getPosition();
+                bounds -= deviceBoundsOf (*window).getPosition();
         }
         else if (coordType == ATK_XY_PARENT)
         {
             if (auto* parent = exposedParentOf (*component))
-                bounds -= physicalBoundsOf (*parent).getPosition();
+                bounds -= deviceBoundsOf (*parent).getPosition();
         }
     }
 

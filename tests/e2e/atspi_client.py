@@ -3,6 +3,7 @@
 Run with a Python that has pyatspi (Debian's python3-pyatspi):
     atspi_client.py tree                 the application's tree as JSON
     atspi_client.py act INDEX [ACTION]   performs an action of the panel's child INDEX
+    atspi_client.py at X Y               the name of the panel's child at a point of the screen
     atspi_client.py events SECONDS       prints "ready", then the events it hears, as JSON lines
     atspi_client.py apps SECONDS         the names of the applications on the bus after SECONDS
     atspi_client.py bad                  sends malformed and out-of-range requests, prints the answers
@@ -75,6 +76,12 @@ def command_act(index, action_name="click"):
     action = panel[index].queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
     print(json.dumps({"done": bool(action.doAction(names.index(action_name)))}))
+
+
+def command_at(x, y):
+    panel = panel_of(find_application())
+    child = panel.queryComponent().getAccessibleAtPoint(x, y, pyatspi.DESKTOP_COORDS)
+    print(json.dumps(child.name if child is not None else None))
 
 
 EVENT_TYPES = ["object:state-changed:focused", "object:text-changed", "object:property-change:accessible-name",
@@ -177,6 +184,8 @@ def main(argv):
         command_tree()
     elif command == "act":
         command_act(int(argv[2]), *argv[3:4])
+    elif command == "at":
+        command_at(int(argv[2]), int(argv[3]))
     elif command == "events":
         command_events(float(argv[2]))
     elif command == "apps":

@@ -1,0 +1,24 @@
+// The framework declares its X connection only behind this switch.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "LinuxDeviceBounds.h"
+
+namespace veltrane
+{
+
+juce::Rectangle<int> deviceBoundsOf (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+    if (peer == nullptr || windowSystem == nullptr || peer->getNativeHandle() == nullptr)
+        return juce::Desktop::getInstance().getDisplays().logicalToPhysical (component.getScreenBounds());
+
+    const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    const auto origin = windowSystem->getWindowBounds (window, 0).getPosition();
+    const auto inWindow = peer->getComponent().getLocalArea (&component, component.getLocalBounds());
+
+    return (inWindow.toFloat() * (float) peer->getPlatformScaleFactor()).toNearestInt() + origin;
+}
+
+} // namespace veltrane
