@@ -193,14 +193,34 @@ void LinuxSizeHints::handleEvents()
         followFrame();
         enforce();
 
-        // A window manager that read the hints while the framework had dropped
-        // the limits may have let the window grow or shrink past them.
-        const auto limits = constrainer->getContentLimits();
-        const auto size = window.getBounds();
+        bringInsideLimits();
+    }
+}
 
-        if (size.getWidth() < limits.minWidth || size.getWidth() > limits.maxWidth ||
-            size.getHeight() < limits.minHeight || size.getHeight() > limits.maxHeight)
-            window.setBoundsConstrained (size);
+void LinuxSizeHints::bringInsideLimits()
+{
+    // A window manager that read the hints while the framework had dropped the
+    // limits may have let the window grow or shrink past them. Only the size is
+    // asked for: while a window manager frames the window the framework takes
+    // each passing geometry from ConfigureNotify (LinuxComponentPeer::
+    // updateWindowBounds), such as the frame's first corner at the top left,
+    // and moving the window back to that would keep it there.
+    auto* d = asDisplay (display);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+
+    if (XGetGeometry (d, (Window) windowHandle, &root, &x, &y, &width, &height, &border, &depth) == 0)
+        return;
+
+    const auto limits = toDevicePixels (constrainer->getContentLimits(), currentScale());
+    const auto w = juce::jlimit (limits.minWidth, limits.maxWidth, (int) width);
+    const auto h = juce::jlimit (limits.minHeight, limits.maxHeight, (int) height);
+
+    if (w != (int) width || h != (int) height)
+    {
+        XResizeWindow (d, (Window) windowHandle, (unsigned int) w, (unsigned int) h);
+        XFlush (d);
     }
 }
 

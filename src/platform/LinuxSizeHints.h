@@ -58,6 +58,7 @@ private:
     void handleEvents();
     void followFrame();
     void enforce();
+    void bringInsideLimits();
 
     juce::ResizableWindow& window;
     std::unique_ptr<Constrainer> constrainer;

@@ -44,7 +44,10 @@ class WindowTests(AppTestCase):
                 app.request_size(*requested)
                 wait_for(lambda: app.content_size() == expected, timeout=5,
                          what=f"content {expected} after asking for {requested} (is {app.content_size()})")
-                self.assertEqual(app.size_hints(), (800, 620, 810, 650))
+                # The framework drops the limits while it moves the window itself,
+                # and the size-hint helper puts them back as soon as it sees that.
+                wait_for(lambda: app.size_hints() == (800, 620, 810, 650), timeout=5,
+                         what=lambda: f"the limits back in the hints (are {app.size_hints()})")
 
     def test_informational_links_open_exactly_their_addresses(self):
         app = self.launch()
