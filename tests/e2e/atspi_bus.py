@@ -74,7 +74,8 @@ class SessionBus:
             return False
         owner = self._bus_daemon("GetConnectionUnixProcessID", "org.a11y.Bus").split()
         if not owner or owner[-1] != str(self.launcher.pid):
-            raise AssertionError("org.a11y.Bus is owned by another process than the launcher: " + " ".join(owner))
+            raise AssertionError(f"org.a11y.Bus is owned by process {owner[-1] if owner else '?'}, "
+                                 f"not by the launcher {self.launcher.pid}")
         result = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
                                  "org.a11y.Bus.GetAddress"], env={**os.environ, **self.env},
                                 capture_output=True, text=True)
