@@ -59,7 +59,23 @@ class SessionBus:
                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             wait_for(self._bus_is_there, timeout=15, what="the accessibility bus")
 
+    def _bus_daemon(self, method, name):
+        """Asks the session bus itself, which never starts a service to answer."""
+        result = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                 "/org/freedesktop/DBus", "org.freedesktop.DBus." + method, "string:" + name],
+                                env={**os.environ, **self.env}, capture_output=True, text=True)
+        return result.stdout if result.returncode == 0 else ""
+
     def _bus_is_there(self):
+        # Only once the launcher owns its name: a call to org.a11y.Bus before that
+        # would have the session bus start a second launcher from its service
+        # file, with the desktop's settings (accessibility off) instead of ours.
+        if "boolean true" not in self._bus_daemon("NameHasOwner", "org.a11y.Bus"):
+            return False
+        owner = self._bus_daemon("GetConnectionUnixProcessID", "org.a11y.Bus").split()
+        if not owner or owner[-1] != str(self.launcher.pid):
+            raise AssertionError(f"org.a11y.Bus is owned by process {owner[-1] if owner else '?'}, "
+                                 f"not by the launcher {self.launcher.pid}")
         result = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
                                  "org.a11y.Bus.GetAddress"], env={**os.environ, **self.env},
                                 capture_output=True, text=True)
