@@ -9,7 +9,7 @@ import unittest
 
 from atspi_bus import SessionBus, client_python
 from harness import (AppTestCase, DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, LEGAL_PAGE, generate_button_bounds,
-                     release_link_bounds, run)
+                     release_link_bounds, run, wait_for)
 
 PLATFORMS = ("Windows", "Macintosh", "Linux")
 LABELS = ("2021.2", "2021.1", "2020.3", "2020.2", "2020.1", "2020", "2019.5", "2019.4", "2019.3", "2019.2")
@@ -154,7 +154,9 @@ class AtspiTests(AtspiTestCase):
         self.close_and_check(self.app)
 
     def test_the_program_outlives_the_accessibility_bus(self):
-        self.assertEqual(self.bus.client_json("apps", "0"), ["Veltrane"])
+        # Listed once it has registered, which a loaded start may not have done yet.
+        wait_for(lambda: self.bus.client_json("apps", "0") == ["Veltrane"], timeout=20,
+                 what="the program among the bus's applications")
         # The bus's own daemon, started by the launcher, goes first, as when a session's bus crashes.
         for pid in run("pgrep", "-P", str(self.bus.launcher.pid), check=False).stdout.split():
             os.kill(int(pid), signal.SIGKILL)
