@@ -6,7 +6,7 @@ import unittest
 
 from harness import (DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, AppTestCase, centre, generate_button_bounds,
                      release_link_bounds, wait_for)
-from xdesktop import (LIMITS, artwork_samples, centring_offset, desktop_scale, drag_corner, drawn_at, scaled,
+from xdesktop import (LIMITS, artwork_samples, desktop_scale, drag_corner, drawn_at, launch_centred, scaled,
                       set_desktop_scale, wait_drawn_at, window_pixels)
 
 
@@ -25,12 +25,9 @@ class ScaledDesktopTests(AppTestCase):
                  what=lambda: f"hints {self.limits} (have {app.size_hints()})")
 
     def test_opens_centred_at_the_scaled_size_with_scaled_limits(self):
-        app = self.launch_scaled()
+        app = launch_centred(self, self.launch_scaled)
         self.assertEqual(app.content_size(), scaled((800, 620), self.factor))
         self.wait_hints(app)
-        (dx, dy), (tx, ty) = centring_offset(app)
-        self.assertLessEqual(abs(dx), tx, app.geometry())
-        self.assertLessEqual(abs(dy), ty, app.geometry())
 
     def test_corner_drag_ends_inside_the_limits_both_ways(self):
         app = self.launch_scaled()

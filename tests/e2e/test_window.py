@@ -5,20 +5,12 @@ import subprocess
 import unittest
 
 from harness import (BINARY, INFO_LINKS, AppTestCase, release_link_bounds, run, wait_for)
-from xdesktop import centring_offset
+from xdesktop import launch_centred
 
 
 class WindowTests(AppTestCase):
-    def assertCentred(self, app):
-        def centred():
-            (dx, dy), (tx, ty) = centring_offset(app)
-            return abs(dx) <= tx and abs(dy) <= ty
-
-        wait_for(centred, timeout=5, what=lambda: f"the window centred (is at {app.geometry()})")
-
     def test_window_opens_titled_sized_and_centred(self):
-        app = self.launch()
-        self.assertCentred(app)
+        app = launch_centred(self, self.launch)
         self.assertEqual(app.content_size(), (800, 620))
         self.assertEqual(run("xdotool", "getwindowname", app.window).stdout.strip(), "Veltrane")
 

@@ -8,7 +8,7 @@ import unittest
 
 from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, generate_button_bounds, release_link_bounds,
                      run, wait_for)
-from xdesktop import ICON_DIR, LIMITS, WINDOW_MANAGER, centring_offset, drag_corner, picture_pixels
+from xdesktop import ICON_DIR, LIMITS, WINDOW_MANAGER, drag_corner, launch_centred, picture_pixels
 
 ICON_SIZES = [int(s) for s in os.environ.get("VELTRANE_ICON_SIZES", "16,32,48,64,128,256").split(",")]
 # The window carries the committed icons up to 128 px; docks scale from those.
@@ -43,19 +43,11 @@ def net_wm_icon(window):
 
 
 class WindowManagerTests(AppTestCase):
-    def assertCentred(self, app):
-        def centred():
-            (dx, dy), (tx, ty) = centring_offset(app)
-            return abs(dx) <= tx and abs(dy) <= ty
-
-        wait_for(centred, timeout=5, what=lambda: f"the window centred (is at {app.geometry()})")
-
     def test_opens_centred_at_its_size_with_its_limits(self):
-        app = self.launch()
+        app = launch_centred(self, self.launch)
         self.assertEqual(app.content_size(), (800, 620))
         wait_for(lambda: app.size_hints() == LIMITS, timeout=5,
                  what=lambda: f"the limits (have {app.size_hints()})")
-        self.assertCentred(app)
 
     def test_a_persons_resize_ends_inside_the_limits(self):
         app = self.launch()
