@@ -61,22 +61,35 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# Waits until "$@" succeeds, about 50 ms apart, for at most $3 tries; gives up
+# at once when process $2 has ended, showing its log $4. $1 says what started.
+wait_until() {
+    what=$1 pid=$2 tries=$3 log=$4
+    shift 4
+    i=0
+    until "$@"; do
+        i=$((i + 1))
+        if [ $i -gt "$tries" ] || ! kill -0 "$pid" 2>/dev/null; then
+            echo "with-xvfb: $what did not start" >&2
+            cat "$log" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+}
+
 # The server picks a free display number and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 
-i=0
-while [ ! -s "$tmp/display" ]; do
-    i=$((i + 1))
-    if [ $i -gt 200 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "with-xvfb: Xvfb did not start" >&2
-        cat "$tmp/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+wait_until Xvfb "$xvfb_pid" 200 "$tmp/xvfb.log" test -s "$tmp/display"
 DISPLAY=":$(head -n 1 "$tmp/display")"
 export DISPLAY
+
+# True once a window manager announces itself on the root window.
+wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
 
 if [ -n "$wm" ]; then
     # Each in its plainest form: no session manager, no panels or start-up
@@ -89,16 +102,7 @@ if [ -n "$wm" ]; then
         metacity) HOME="$tmp/home" metacity --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
     esac
     wm_pid=$!
-    i=0
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-        i=$((i + 1))
-        if [ $i -gt 400 ] || ! kill -0 "$wm_pid" 2>/dev/null; then
-            echo "with-xvfb: the window manager did not start" >&2
-            cat "$tmp/wm.log" >&2
-            exit 1
-        fi
-        sleep 0.05
-    done
+    wait_until "the window manager" "$wm_pid" 400 "$tmp/wm.log" wm_running
 fi
 WITH_XVFB_WM="$wm"
 export WITH_XVFB_WM
@@ -123,16 +127,7 @@ if [ -n "$scale" ]; then
     printf 'Gdk/WindowScalingFactor %s\n' "$scale" >"$WITH_XVFB_XSETTINGS"
     xsettingsd -c "$WITH_XVFB_XSETTINGS" >"$tmp/xsettingsd.log" 2>&1 &
     xsettings_pid=$!
-    i=0
-    until xsettings_owned; do
-        i=$((i + 1))
-        if [ $i -gt 200 ] || ! kill -0 "$xsettings_pid" 2>/dev/null; then
-            echo "with-xvfb: xsettingsd did not start" >&2
-            cat "$tmp/xsettingsd.log" >&2
-            exit 1
-        fi
-        sleep 0.05
-    done
+    wait_until xsettingsd "$xsettings_pid" 200 "$tmp/xsettingsd.log" xsettings_owned
     WITH_XVFB_XSETTINGS_PID=$xsettings_pid
     export WITH_XVFB_XSETTINGS WITH_XVFB_XSETTINGS_PID
 fi

@@ -248,26 +248,23 @@ juce::String shownTextOf (juce::Component* component)
 // AtkObject
 gpointer parentClass = nullptr;
 
+// ATK keeps the returned text until the next call, so it lives in the entry.
+const gchar* keptText (std::string& buffer, const juce::String& text)
+{
+    buffer = text.toStdString();
+    return buffer.c_str();
+}
+
 const gchar* getName (AtkObject* object)
 {
     auto* entry = entryOf (object);
-
-    if (entry == nullptr)
-        return "";
-
-    entry->nameBuffer = nameOf (*entry).toStdString();
-    return entry->nameBuffer.c_str();
+    return entry != nullptr ? keptText (entry->nameBuffer, nameOf (*entry)) : "";
 }
 
 const gchar* getDescription (AtkObject* object)
 {
     auto* entry = entryOf (object);
-
-    if (entry == nullptr)
-        return "";
-
-    entry->descriptionBuffer = descriptionOf (*entry).toStdString();
-    return entry->descriptionBuffer.c_str();
+    return entry != nullptr ? keptText (entry->descriptionBuffer, descriptionOf (*entry)) : "";
 }
 
 AtkRole getRole (AtkObject* object)
