@@ -6,6 +6,7 @@ real browser ever starts.
 """
 
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -64,12 +65,24 @@ def click_in(window, bounds, button=1, settle=0.0):
     run("xdotool", "mousemove", "--window", window, str(x), str(y), "sleep", str(settle), "click", str(button))
 
 
+def gray_image(window):
+    """(width, one byte per pixel) of a window as the X server holds it."""
+    width = window_geometry(window)[2] if window != "root" else int(
+        re.search(r"Width: (\d+)", run("xwininfo", "-root").stdout).group(1))
+    data = subprocess.run(["import", "-window", window, "-depth", "8", "gray:-"], check=True, capture_output=True,
+                          timeout=30).stdout
+    return width, data
+
+
 def keys(*names):
     run("xdotool", "key", "--delay", "30", *names)
 
 
 class MenuTestCase(AppTestCase):
     def open_menu(self, app, how):
+        # What the screen showed before: a menu window shows it until the program has
+        # drawn into it, since the framework's windows have no background of their own.
+        self.screen_before = gray_image("root")
         how()
         return wait_for(lambda: (windows_named(app, "menu") or [None])[0], timeout=10, what="the context menu")
 
@@ -87,17 +100,26 @@ class MenuTestCase(AppTestCase):
         row = height // count
         return (0, row * index, width, row)
 
-    def item_brightness(self, menu, index):
-        """The brightest channel in an item's row: its text, drawn dimmer when disabled."""
-        x, y, w, h = self.item_bounds(menu, index)
-        data = subprocess.run(["import", "-window", menu, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "gray:-"],
-                              check=True, capture_output=True, timeout=30).stdout
-        return max(data)
+    def drawn_menu(self, menu):
+        """The menu's pixels once the program has drawn it: unlike the screen beneath, and steady."""
+        x, y, width, height = window_geometry(menu)
+        screen_width, screen = self.screen_before
+        beneath = b"".join(screen[(y + row) * screen_width + x:(y + row) * screen_width + x + width]
+                           for row in range(height))
+        last = [None]
 
-    def assert_items_enabled(self, menu, enabled):
-        # The first frame of the menu may still be on its way.
-        brightness = wait_for(lambda: (lambda b: b if max(b) > 0 else None)(
-            [self.item_brightness(menu, i) for i in range(2)]), timeout=5, what="the menu's text")
+        def drawn():
+            _, now = gray_image(menu)
+            steady, last[0] = now == last[0], now
+            return now if steady and now != beneath else None
+
+        return width, wait_for(drawn, timeout=10, interval=0.1, what="the menu to be drawn")
+
+    def assert_items_enabled(self, menu, enabled, count=2):
+        # The brightest pixel of each item's row is its text, drawn dimmer when disabled.
+        width, pixels = self.drawn_menu(menu)
+        row = len(pixels) // width // count
+        brightness = [max(pixels[index * row * width:(index + 1) * row * width]) for index in range(count)]
         for index, value in enumerate(brightness):
             if enabled:
                 self.assertGreater(value, 220, (index, brightness))
