@@ -63,21 +63,33 @@ void VeltraneApplication::initialise (const juce::String&)
     // Linux has no application menu to carry Quit, so the window takes its key.
     commandManager.registerAllCommandsForTarget (this);
     mainWindow->addKeyListener (commandManager.getKeyMappings());
-    keyboardControl = std::make_unique<KeyboardControl> (*mainWindow);
-    focusRing = std::make_unique<FocusRing> (*mainWindow);
 
 #if JUCE_LINUX
     if (linuxSignals == nullptr)
         linuxSignals = std::make_unique<LinuxSignals> ([this] { systemRequestedQuit(); });
 
+    // Before the window goes on the desktop: setting a constrainer replaces a
+    // window's native window (TopLevelWindow::recreateDesktopWindow), and the
+    // Linux peer maps each one it brings to the front, shown or not, so a window
+    // manager may frame and place a window that is then destroyed.
     linuxSizeHints =
         std::make_unique<LinuxSizeHints> (*mainWindow, MainWindow::minimumWidth, MainWindow::minimumHeight,
                                           MainWindow::maximumWidth, MainWindow::maximumHeight);
-    linuxEventQueueWatch = std::make_unique<LinuxEventQueueWatch> (*mainWindow);
-    linuxAtspiBridge = LinuxAtspiBridge::startIfWanted();
+#endif
 
-    // Last: setting the constrainer above makes the framework replace its native window.
+    mainWindow->addToDesktop();
+
+#if JUCE_LINUX
+    linuxEventQueueWatch = std::make_unique<LinuxEventQueueWatch> (*mainWindow);
     LinuxWindowIdentity::apply (*mainWindow, getApplicationName());
+#endif
+
+    mainWindow->setVisible (true);
+    keyboardControl = std::make_unique<KeyboardControl> (*mainWindow);
+    focusRing = std::make_unique<FocusRing> (*mainWindow);
+
+#if JUCE_LINUX
+    linuxAtspiBridge = LinuxAtspiBridge::startIfWanted();
 #endif
 }
 
@@ -125,15 +137,16 @@ VeltraneApplication::MainWindow::MainWindow (const juce::String& name)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
                           juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons, true)
+                      DocumentWindow::allButtons, false)
 {
+    // Set up off the desktop: each of these settings would replace a native
+    // window, and on Linux map it too.
     setUsingNativeTitleBar (true);
     setContentOwned (new GUI(), true); // the window takes ownership
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setBounds (getX(), getY(), minimumWidth, minimumHeight);
-    centreWithSize (getWidth(), getHeight());
-    setVisible (true);
+    centreWithSize (getWidth(), getHeight()); // put on the desktop and shown by the application
 }
 
 VeltraneApplication::MainWindow::~MainWindow() = default;

@@ -164,6 +164,8 @@ TEST (EventQueue, AStrandedClickWaitsForOtherInputWithoutTheWatchAndIsHandledWit
 
     // The program's window without the rest of the application, so no watch runs.
     auto window = std::make_unique<VeltraneApplication::MainWindow> ("Veltrane");
+    window->addToDesktop();
+    window->setVisible (true);
     FirstRow row (*window->getContentComponent());
     StrandedClick click (*window);
     ASSERT_NO_FATAL_FAILURE (strandAClickOnGenerate (*window, row, click));

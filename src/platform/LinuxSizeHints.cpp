@@ -124,26 +124,21 @@ LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, in
     window.setConstrainer (constrainer.get());
     followFrame();
 
-    windowHandle = (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle();
-
-    if (windowHandle == 0)
-        return;
-
     display = XOpenDisplay (nullptr);
 
-    if (display == nullptr)
-        return;
+    if (display != nullptr)
+        juce::LinuxEventLoop::registerFdCallback (ConnectionNumber (asDisplay (display)),
+                                                  [this] (int) { handleEvents(); });
 
-    XSelectInput (asDisplay (display), (Window) windowHandle, PropertyChangeMask);
-    enforce();
-    handleEvents();
-
-    juce::LinuxEventLoop::registerFdCallback (ConnectionNumber (asDisplay (display)),
-                                              [this] (int) { handleEvents(); });
+    // The window may go on the desktop later, or get another native window.
+    window.addComponentListener (this);
+    attach();
 }
 
 LinuxSizeHints::~LinuxSizeHints()
 {
+    window.removeComponentListener (this);
+
     if (window.getConstrainer() == constrainer.get())
         window.setConstrainer (nullptr);
 
@@ -152,6 +147,31 @@ LinuxSizeHints::~LinuxSizeHints()
 
     juce::LinuxEventLoop::unregisterFdCallback (ConnectionNumber (asDisplay (display)));
     XCloseDisplay (asDisplay (display));
+}
+
+void LinuxSizeHints::componentParentHierarchyChanged (juce::Component&)
+{
+    attach();
+}
+
+void LinuxSizeHints::attach()
+{
+    const auto handle =
+        window.isOnDesktop() ? (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle() : 0ul;
+
+    if (handle == windowHandle)
+        return;
+
+    windowHandle = handle;
+    askedPlacement.reset();
+
+    if (windowHandle == 0 || display == nullptr)
+        return;
+
+    XSelectInput (asDisplay (display), (Window) windowHandle, PropertyChangeMask);
+    followFrame();
+    enforce();
+    handleEvents();
 }
 
 double LinuxSizeHints::currentScale() const
@@ -171,6 +191,17 @@ void LinuxSizeHints::followFrame()
 void LinuxSizeHints::handleEvents()
 {
     auto* d = asDisplay (display);
+
+    if (windowHandle == 0)
+    {
+        while (XPending (d) > 0)
+        {
+            XEvent event;
+            XNextEvent (d, &event);
+        }
+
+        return;
+    }
 
     // Xlib may pull events into its queue while waiting for a reply, where the
     // event loop's poll never sees them, so drain until nothing is left.
@@ -224,6 +255,26 @@ void LinuxSizeHints::bringInsideLimits()
     }
 }
 
+bool LinuxSizeHints::isManaged() const
+{
+    // A window manager puts WM_STATE on each window it has taken.
+    auto* d = asDisplay (display);
+    const auto wmState = XInternAtom (d, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+
+    const auto found = XGetWindowProperty (d, (Window) windowHandle, wmState, 0, 2, False, wmState, &type,
+                                           &format, &items, &remaining, &data) == Success &&
+                       type == wmState;
+
+    if (data != nullptr)
+        XFree (data);
+
+    return found;
+}
+
 void LinuxSizeHints::enforce()
 {
     auto* d = asDisplay (display);
@@ -246,8 +297,30 @@ void LinuxSizeHints::enforce()
         hints->min_width == deviceLimits.minWidth && hints->min_height == deviceLimits.minHeight &&
         hints->max_width == deviceLimits.maxWidth && hints->max_height == deviceLimits.maxHeight;
 
+    // The framework states the place it wants with its bounds (USPosition and
+    // USSize), then drops them when it rewrites the limits on the next
+    // ConfigureNotify (XWindowSystem::updateConstraints). A window manager that
+    // reads the hints only then puts the window where it likes (fluxbox: the
+    // top left), so until it has taken the window they stay.
+    constexpr long placementFlags = USPosition | USSize;
+    bool placementRestored = false;
+
+    if ((hints->flags & placementFlags) == placementFlags)
+    {
+        askedPlacement = juce::Rectangle<int> (hints->x, hints->y, hints->width, hints->height);
+    }
+    else if (askedPlacement && !isManaged())
+    {
+        hints->flags |= placementFlags;
+        hints->x = askedPlacement->getX();
+        hints->y = askedPlacement->getY();
+        hints->width = askedPlacement->getWidth();
+        hints->height = askedPlacement->getHeight();
+        placementRestored = true;
+    }
+
     // Only rewrite when different, so our own change does not start another round.
-    if (!alreadyRight)
+    if (!alreadyRight || placementRestored)
     {
         hints->flags |= PMinSize | PMaxSize;
         hints->min_width = deviceLimits.minWidth;

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace veltrane
 {
@@ -19,12 +20,15 @@ namespace veltrane
     limits make the framework's own hints come out as near the true ones as its
     arithmetic allows, while the window's own bounds are still checked against
     the true limits, and watches the window's size hints over a connection of
-    its own to put them back whenever they differ. */
-class LinuxSizeHints final
+    its own to put them back whenever they differ. Until a window manager has
+    taken the window it also keeps the place and size the framework asked for
+    in the hints, which the framework drops when it rewrites the limits.
+    It follows the window onto the desktop and onto each new native window. */
+class LinuxSizeHints final : private juce::ComponentListener
 {
 public:
     LinuxSizeHints (juce::ResizableWindow& window, int minWidth, int minHeight, int maxWidth, int maxHeight);
-    ~LinuxSizeHints();
+    ~LinuxSizeHints() override;
 
     struct Limits
     {
@@ -54,16 +58,20 @@ public:
 private:
     class Constrainer;
 
+    void componentParentHierarchyChanged (juce::Component&) override;
+    void attach();
     double currentScale() const;
     void handleEvents();
     void followFrame();
     void enforce();
     void bringInsideLimits();
+    bool isManaged() const;
 
     juce::ResizableWindow& window;
     std::unique_ptr<Constrainer> constrainer;
     void* display = nullptr;
     unsigned long windowHandle = 0;
+    std::optional<juce::Rectangle<int>> askedPlacement;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxSizeHints)
 };
