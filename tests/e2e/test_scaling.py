@@ -25,7 +25,7 @@ class ScaledDesktopTests(AppTestCase):
                  what=lambda: f"hints {self.limits} (have {app.size_hints()})")
 
     def test_opens_centred_at_the_scaled_size_with_scaled_limits(self):
-        app = launch_centred(self, self.launch_scaled)
+        app = launch_centred(self.launch_scaled)
         self.assertEqual(app.content_size(), scaled((800, 620), self.factor))
         self.wait_hints(app)
 

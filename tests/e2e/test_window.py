@@ -10,7 +10,7 @@ from xdesktop import launch_centred
 
 class WindowTests(AppTestCase):
     def test_window_opens_titled_sized_and_centred(self):
-        app = launch_centred(self, self.launch)
+        app = launch_centred(self.launch)
         self.assertEqual(app.content_size(), (800, 620))
         self.assertEqual(run("xdotool", "getwindowname", app.window).stdout.strip(), "Veltrane")
 

@@ -44,7 +44,7 @@ def net_wm_icon(window):
 
 class WindowManagerTests(AppTestCase):
     def test_opens_centred_at_its_size_with_its_limits(self):
-        app = launch_centred(self, self.launch)
+        app = launch_centred(self.launch)
         self.assertEqual(app.content_size(), (800, 620))
         wait_for(lambda: app.size_hints() == LIMITS, timeout=5,
                  what=lambda: f"the limits (have {app.size_hints()})")

@@ -208,22 +208,9 @@ def is_centred(app):
     return abs(dx) <= tx and abs(dy) <= ty
 
 
-def launch_centred(testcase, launch):
-    """Launches the program and waits until its window is centred.
-
-    Known fault, not mended yet: now and then on a loaded machine the window
-    manager places the window itself, at the top left. The framework rewrites
-    the size hints without their position flag on every ConfigureNotify, and a
-    window manager that reads them after that ignores the position the program
-    asked for. The check starts the program once more after such a miss, so that
-    the checks after it keep their meaning; a second miss fails the test."""
-    for attempt in (1, 2):
-        app = launch()
-        try:
-            wait_for(lambda: is_centred(app), timeout=5, what=lambda: f"the window centred (is at {app.geometry()})")
-            return app
-        except AssertionError:
-            if attempt == 2:
-                raise
-            app.close_via_window_manager()
-            testcase.assertEqual(app.wait_exit(timeout=60), 0)
+def launch_centred(launch):
+    """Launches the program and waits until its window is centred, where every
+    window manager here puts it when the program asks for the place."""
+    app = launch()
+    wait_for(lambda: is_centred(app), timeout=5, what=lambda: f"the window centred (is at {app.geometry()})")
+    return app
