@@ -10,6 +10,7 @@
 #include "platform/LinuxAtspiBridge.h"
 #include "platform/LinuxDisplayLoss.h"
 #include "platform/LinuxEventQueueWatch.h"
+#include "platform/LinuxFirstFrame.h"
 #include "platform/LinuxSignals.h"
 #include "platform/LinuxSizeHints.h"
 #include "platform/LinuxWindowIdentity.h"
@@ -84,7 +85,11 @@ void VeltraneApplication::initialise (const juce::String&)
     LinuxWindowIdentity::apply (*mainWindow, getApplicationName());
 #endif
 
+#if JUCE_LINUX
+    LinuxFirstFrame::show (*mainWindow);
+#else
     mainWindow->setVisible (true);
+#endif
     keyboardControl = std::make_unique<KeyboardControl> (*mainWindow);
     focusRing = std::make_unique<FocusRing> (*mainWindow);
 

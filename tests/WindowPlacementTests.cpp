@@ -162,3 +162,32 @@ TEST_F (WindowPlacementTest, TheHintsKeepThePlaceAskedForUntilAWindowManagerTake
         }
     }
 }
+
+// The framework sends the window's bounds again as it makes the image for its
+// first paint; done later, once a window manager has framed the window, that
+// can move it by its frame. So the first frame is drawn as the window is shown,
+// before the event loop has run at all.
+TEST_F (WindowPlacementTest, TheFirstFrameIsOnTheScreenBeforeTheEventLoopRuns)
+{
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstance();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XSync (windowSystem->getDisplay(), False);
+    }
+
+    auto* shown = XGetImage (rootWatch.display, handle, 0, 0, 800, 620, AllPlanes, ZPixmap);
+    ASSERT_NE (shown, nullptr);
+    const auto drawn = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+
+    int samples = 0, same = 0;
+
+    for (int y = 5; y < 620; y += 31)
+        for (int x = 5; x < 800; x += 37, ++samples)
+            if ((XGetPixel (shown, x, y) & 0xffffff) == (drawn.getPixelAt (x, y).getARGB() & 0xffffff))
+                ++same;
+
+    XDestroyImage (shown);
+
+    // All but where the focus, taken after the first frame, is drawn.
+    EXPECT_GE (same, samples * 95 / 100) << same << " of " << samples << " places show the panel";
+}

@@ -43,7 +43,8 @@ class ScaledDesktopTests(AppTestCase):
                     expected = (before[0] + dx, before[1] + dy)
                 wait_for(lambda: app.content_size() == expected, timeout=5,
                          what=lambda: f"content {expected} (is {app.content_size()})")
-                self.assertEqual(app.size_hints(), self.limits)
+                # The framework writes its own hints on each configure event; ours follow.
+                self.wait_hints(app)
 
     def test_clicks_at_scaled_places_arm_and_open_the_right_rows(self):
         app = self.launch_scaled()
