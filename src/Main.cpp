@@ -87,6 +87,8 @@ void VeltraneApplication::initialise (const juce::String&)
 
 #if JUCE_LINUX
     LinuxFirstFrame::show (*mainWindow);
+    // Its first paint sent the framework's hints, which leave the limits out.
+    linuxSizeHints->reapply();
 #else
     mainWindow->setVisible (true);
 #endif

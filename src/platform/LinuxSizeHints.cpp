@@ -174,6 +174,15 @@ void LinuxSizeHints::attach()
     handleEvents();
 }
 
+void LinuxSizeHints::reapply()
+{
+    if (windowHandle == 0 || display == nullptr)
+        return;
+
+    followFrame();
+    enforce();
+}
+
 double LinuxSizeHints::currentScale() const
 {
     if (auto* peer = window.getPeer())

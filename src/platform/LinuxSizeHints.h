@@ -30,6 +30,10 @@ public:
     LinuxSizeHints (juce::ResizableWindow& window, int minWidth, int minHeight, int maxWidth, int maxHeight);
     ~LinuxSizeHints() override;
 
+    /** Puts the limits back now, for when the framework has just rewritten the
+        hints and the window manager may read them before the event loop runs. */
+    void reapply();
+
     struct Limits
     {
         int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
