@@ -81,6 +81,17 @@ class ForwardedLink:
                 s.close()
 
 
+def shared_segments(pid):
+    """The SysV shared-memory segments the process has attached (its window images)."""
+    with open(f"/proc/{pid}/maps") as f:
+        return sorted({int(line.split()[4]) for line in f if " /SYSV" in line})
+
+
+def segment_exists(segment):
+    listed = subprocess.run(["ipcs", "-m"], capture_output=True, text=True, check=True).stdout.splitlines()
+    return any(line.split()[1:2] == [str(segment)] for line in listed)
+
+
 class DisplayLossTests(unittest.TestCase):
     def start(self, display, server_display):
         """Starts the program on display and waits for its window on the server."""
@@ -121,11 +132,17 @@ class DisplayLossTests(unittest.TestCase):
         self.addCleanup(server.stop)
         return server
 
+    def assertLeavesNoSharedImages(self, segments):
+        # Left marked only for a normal end, they would stay until the machine restarts.
+        self.assertEqual([s for s in segments if segment_exists(s)], [])
+
     def test_the_x_server_ends(self):
         server = self.server()
         app = self.start(server.display, server.display)
+        segments = wait_for(lambda: shared_segments(app.pid), timeout=10, what="the window's shared image")
         server.stop()
         self.assertReportsLossOf(app, server.display)
+        self.assertLeavesNoSharedImages(segments)
 
     def test_a_forwarded_link_drops(self):
         server = self.server()
@@ -145,8 +162,10 @@ class DisplayLossTests(unittest.TestCase):
             return window and subprocess.run(["xkill", "-id", window], capture_output=True, timeout=20,
                                              env=dict(os.environ, DISPLAY=server.display)).returncode == 0
 
+        segments = wait_for(lambda: shared_segments(app.pid), timeout=10, what="the window's shared image")
         wait_for(killed, timeout=20, what="xkill to find the window")
         self.assertReportsLossOf(app, server.display)
+        self.assertLeavesNoSharedImages(segments)
 
 
 if __name__ == "__main__":
