@@ -13,8 +13,8 @@ DESTDIR ?=
 # Every build folder that a target below makes.
 BUILD_DIRS = $(BUILD_DIR) build-asan build-bench build-windows $(RELEASE_DIR)
 
-.PHONY: all deps test-deps configure build run test test-sanitize release install uninstall package \
-	screenshot format windows bench reset-settings clean help
+.PHONY: all deps test-deps configure build run test test-sanitize release install uninstall package
+.PHONY: screenshot format windows bench reset-settings clean help
 
 all: build ## the same as build
 

@@ -195,7 +195,7 @@ class MakefileTests(unittest.TestCase):
     def phony_targets(self):
         with open(os.path.join(SOURCE_DIR, "Makefile")) as f:
             text = f.read().replace("\\\n", " ")
-        return re.search(r"^\.PHONY:(.*)$", text, re.M).group(1).split()
+        return [name for names in re.findall(r"^\.PHONY:(.*)$", text, re.M) for name in names.split()]
 
     def test_help_lists_every_target_in_one_line(self):
         lines = make("help").stdout.splitlines()
