@@ -83,9 +83,6 @@ void VeltraneApplication::initialise (const juce::String&)
 #if JUCE_LINUX
     linuxEventQueueWatch = std::make_unique<LinuxEventQueueWatch> (*mainWindow);
     LinuxWindowIdentity::apply (*mainWindow, getApplicationName());
-#endif
-
-#if JUCE_LINUX
     LinuxFirstFrame::show (*mainWindow);
     // Its first paint sent the framework's hints, which leave the limits out.
     linuxSizeHints->reapply();

@@ -169,8 +169,7 @@ void LinuxSizeHints::attach()
         return;
 
     XSelectInput (asDisplay (display), (Window) windowHandle, PropertyChangeMask);
-    followFrame();
-    enforce();
+    reapply();
     handleEvents();
 }
 
@@ -201,17 +200,6 @@ void LinuxSizeHints::handleEvents()
 {
     auto* d = asDisplay (display);
 
-    if (windowHandle == 0)
-    {
-        while (XPending (d) > 0)
-        {
-            XEvent event;
-            XNextEvent (d, &event);
-        }
-
-        return;
-    }
-
     // Xlib may pull events into its queue while waiting for a reply, where the
     // event loop's poll never sees them, so drain until nothing is left.
     for (;;)
@@ -225,14 +213,13 @@ void LinuxSizeHints::handleEvents()
             propertyChanged = propertyChanged || event.type == PropertyNotify;
         }
 
-        if (!propertyChanged)
+        // Off the desktop there is no window to look after, only events to drain.
+        if (!propertyChanged || windowHandle == 0)
             return;
 
         // The frame's extents arrive as a property too; the framework reads them
         // from the same change.
-        followFrame();
-        enforce();
-
+        reapply();
         bringInsideLimits();
     }
 }

@@ -6,7 +6,6 @@ real browser ever starts.
 """
 
 import os
-import re
 import signal
 import subprocess
 import tempfile
@@ -16,6 +15,7 @@ import unittest
 from browsers import FALLBACK_NAMES, SYSTEM_BROWSER, failing_browsers, without_system_browser
 from harness import (AUTHOR_PAGE_ADDRESS, DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, AppTestCase, centre,
                      children_of, generate_button_bounds, release_link_bounds, run, wait_for)
+from xdesktop import screen_size
 
 FAILURE_TITLE = "Browser Not Started"
 
@@ -67,8 +67,7 @@ def click_in(window, bounds, button=1, settle=0.0):
 
 def gray_image(window):
     """(width, one byte per pixel) of a window as the X server holds it."""
-    width = window_geometry(window)[2] if window != "root" else int(
-        re.search(r"Width: (\d+)", run("xwininfo", "-root").stdout).group(1))
+    width = window_geometry(window)[2] if window != "root" else screen_size()[0]
     data = subprocess.run(["import", "-window", window, "-depth", "8", "gray:-"], check=True, capture_output=True,
                           timeout=30).stdout
     return width, data
