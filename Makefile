@@ -66,7 +66,7 @@ screenshot: build ## redraw docs/screenshot.png from the real window
 
 format: ## format the sources with clang-format
 	@./tools/install-deps.sh format
-	@clang-format -i src/*.cpp src/*.h src/platform/*.cpp src/platform/*.h tests/*.cpp tests/*.h tools/*.cpp bench/*.cpp
+	@clang-format -i src/*.cpp src/*.h src/platform/linux/*/*.cpp src/platform/linux/*/*.h tests/support/*.cpp tests/support/*.h tests/unit/*.cpp tests/unit/platform/linux/*/*.cpp tools/*.cpp bench/*.cpp
 
 # The Windows program and its installer, cross-built with MinGW-w64 into
 # build-windows/ (veltrane.exe, Veltrane-VERSION-win64.exe and .zip).

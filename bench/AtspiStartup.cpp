@@ -2,7 +2,7 @@
 // call of the bridge's start, timed in a fresh process, so that opening the
 // libraries is counted as a real start pays it. Prints microseconds.
 
-#include "platform/LinuxAtspiBridge.h"
+#include "platform/linux/atspi/LinuxAtspiBridge.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The yardstick for start-up, close and memory: the framework's own empty
 // window, set up as the real app sets up its window, minus the panel.
 
-#include "platform/LinuxDisplayCheck.h"
+#include "platform/linux/x11/LinuxDisplayCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 //
 //   veltrane_teardown_cost [ROUNDS]
 //
-// Needs an X server with a window manager (tests/with-xvfb.sh --wm). While a
+// Needs an X server with a window manager (tests/support/with-xvfb.sh --wm). While a
 // window is showing, every child the panel deletes asks the X server whether
 // the window is minimised (one round trip per widget); once it is hidden or
 // off the desktop it is not showing, so its children go without asking.

@@ -13,7 +13,7 @@ probe="$build/bench/veltrane_atspi_startup"
 out="$build/results/atspi-startup.txt"
 mkdir -p "$build/results"
 
-"$here/../tests/with-xvfb.sh" python3 - "$probe" "$runs" "$here/../tests/e2e" >"$out" <<'PY'
+"$here/../tests/support/with-xvfb.sh" python3 - "$probe" "$runs" "$here/../tests/e2e" >"$out" <<'PY'
 import os, statistics, subprocess, sys
 probe, runs, e2e = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 sys.path.insert(0, e2e)

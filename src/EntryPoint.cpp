@@ -2,7 +2,7 @@
 
 #if JUCE_LINUX
 #include "CommandLine.h"
-#include "platform/LinuxDisplayCheck.h"
+#include "platform/linux/x11/LinuxDisplayCheck.h"
 
 #include <cstdio>
 

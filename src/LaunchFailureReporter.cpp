@@ -4,7 +4,7 @@
 #include "LinkContextMenu.h"
 
 #if JUCE_LINUX
-#include "platform/LinuxLaunchWatch.h"
+#include "platform/linux/process/LinuxLaunchWatch.h"
 #endif
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "LaunchFailureWindow.h"
 
 #if JUCE_LINUX
-#include "platform/LinuxTransientWindow.h"
+#include "platform/linux/x11/LinuxTransientWindow.h"
 #endif
 
 namespace veltrane

@@ -1,7 +1,7 @@
 #include "LinkContextMenu.h"
 
 #if JUCE_LINUX
-#include "platform/LinuxMenuKey.h"
+#include "platform/linux/x11/LinuxMenuKey.h"
 #endif
 
 namespace veltrane

@@ -7,13 +7,13 @@
 #include "KeyboardControl.h"
 
 #if JUCE_LINUX
-#include "platform/LinuxAtspiBridge.h"
-#include "platform/LinuxDisplayLoss.h"
-#include "platform/LinuxEventQueueWatch.h"
-#include "platform/LinuxFirstFrame.h"
-#include "platform/LinuxSignals.h"
-#include "platform/LinuxSizeHints.h"
-#include "platform/LinuxWindowIdentity.h"
+#include "platform/linux/atspi/LinuxAtspiBridge.h"
+#include "platform/linux/x11/LinuxDisplayLoss.h"
+#include "platform/linux/x11/LinuxEventQueueWatch.h"
+#include "platform/linux/x11/LinuxFirstFrame.h"
+#include "platform/linux/process/LinuxSignals.h"
+#include "platform/linux/x11/LinuxSizeHints.h"
+#include "platform/linux/x11/LinuxWindowIdentity.h"
 #endif
 
 namespace veltrane

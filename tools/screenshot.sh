@@ -2,7 +2,7 @@
 # Takes a screenshot of the real program's window, frame included:
 #   tools/screenshot.sh [BINARY [OUTPUT]]
 # BINARY defaults to build/veltrane, OUTPUT to docs/screenshot.png. The program
-# runs under its own X server with a window manager (tests/with-xvfb.sh --wm).
+# runs under its own X server with a window manager (tests/support/with-xvfb.sh --wm).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,7 +19,7 @@ if [ ! -x "$binary" ]; then
 fi
 
 if [ "${VELTRANE_SCREENSHOT_INNER:-}" != 1 ]; then
-    VELTRANE_SCREENSHOT_INNER=1 exec "$root/tests/with-xvfb.sh" --wm "$0" "$binary" "$output"
+    VELTRANE_SCREENSHOT_INNER=1 exec "$root/tests/support/with-xvfb.sh" --wm "$0" "$binary" "$output"
 fi
 
 # From here on we run under the X server that with-xvfb.sh started.

@@ -1,7 +1,7 @@
 // The few D-Bus messages with which the program asks the session bus whether
 // a screen reader's bus is on, and how it reads the answers, good and bad.
 
-#include "platform/LinuxAccessibilityBus.h"
+#include "platform/linux/atspi/LinuxAccessibilityBus.h"
 
 #include <gtest/gtest.h>
 

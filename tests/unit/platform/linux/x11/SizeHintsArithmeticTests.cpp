@@ -1,4 +1,4 @@
-#include "platform/LinuxSizeHints.h"
+#include "platform/linux/x11/LinuxSizeHints.h"
 
 #include <gtest/gtest.h>
 

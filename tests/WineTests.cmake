@@ -24,9 +24,9 @@ set_tests_properties(build.windows PROPERTIES FIXTURES_SETUP windows PROCESSORS 
 set(windows_env
     "VELTRANE_WINDOWS_DIR=${windows_dir}" "VELTRANE_VERSION=${PROJECT_VERSION}"
     "VELTRANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VELTRANE_WINE_DIR=${CMAKE_BINARY_DIR}/wine")
-veltrane_e2e_test(test_windows.SourceListTests NO_DISPLAY ENV ${windows_env})
-veltrane_e2e_test(test_windows.ExecutableTests NO_DISPLAY ENV ${windows_env})
-veltrane_e2e_test(test_windows.ProgramTests ENV ${windows_env})
-veltrane_e2e_test(test_windows.InstallerTests ENV ${windows_env})
-set_tests_properties(e2e.test_windows.ExecutableTests e2e.test_windows.ProgramTests e2e.test_windows.InstallerTests
+veltrane_e2e_test(test_wine.SourceListTests NO_DISPLAY ENV ${windows_env})
+veltrane_e2e_test(test_wine.ExecutableTests NO_DISPLAY ENV ${windows_env})
+veltrane_e2e_test(test_wine.ProgramTests ENV ${windows_env})
+veltrane_e2e_test(test_wine.InstallerTests ENV ${windows_env})
+set_tests_properties(e2e.test_wine.ExecutableTests e2e.test_wine.ProgramTests e2e.test_wine.InstallerTests
     PROPERTIES FIXTURES_REQUIRED windows)

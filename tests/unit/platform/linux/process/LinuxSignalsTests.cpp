@@ -1,7 +1,7 @@
 // The signal routing on its own: what launched programs inherit, the handlers
 // it replaces and gives back, reaping, and the pipe under a flood of signals.
 
-#include "platform/LinuxSignals.h"
+#include "platform/linux/process/LinuxSignals.h"
 
 #include "ApplicationFixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "PanelFixture.h"
 
-#include "platform/LinuxAtkTree.h"
+#include "platform/linux/atspi/LinuxAtkTree.h"
 
 #include <climits>
 #include <memory>

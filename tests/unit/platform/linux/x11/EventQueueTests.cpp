@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ApplicationFixture.h"
-#include "platform/LinuxEventQueueWatch.h"
+#include "platform/linux/x11/LinuxEventQueueWatch.h"
 
 #include <initializer_list>
 #include <poll.h>

@@ -1,7 +1,7 @@
 #include "LinuxAtkTree.h"
 
 #include "LinuxAtspiLibraries.h"
-#include "LinuxDeviceBounds.h"
+#include "platform/linux/x11/LinuxDeviceBounds.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 cmake_minimum_required(VERSION 3.22)
 
-include("${CMAKE_CURRENT_LIST_DIR}/../cmake/VeltraneSettingRules.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/VeltraneSettingRules.cmake")
 
 set(good_hosts
     "https://registrationcenter-download.doved.com"

@@ -1,6 +1,6 @@
 #include "ApplicationFixture.h"
-#include "platform/LinuxLaunchWatch.h"
-#include "platform/LinuxSignals.h"
+#include "platform/linux/process/LinuxLaunchWatch.h"
+#include "platform/linux/process/LinuxSignals.h"
 
 #include <chrono>
 

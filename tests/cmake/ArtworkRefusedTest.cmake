@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.22)
 
 set(files "${WORK_DIR}/bad-artwork")
 execute_process(
-    COMMAND "${PYTHON}" "${SOURCE_DIR}/tests/make_bad_artwork.py" "${SOURCE_DIR}/resources/veltrane.png" "${files}"
+    COMMAND "${PYTHON}" "${SOURCE_DIR}/tests/support/make_bad_artwork.py" "${SOURCE_DIR}/resources/veltrane.png" "${files}"
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "could not write the bad artwork files")

@@ -1,4 +1,4 @@
-#include "platform/LinuxDisplayLoss.h"
+#include "platform/linux/x11/LinuxDisplayLoss.h"
 
 #include <gtest/gtest.h>
 
