@@ -2,7 +2,7 @@
 
 #if JUCE_LINUX
 #include "CommandLine.h"
-#include "platform/linux/x11/LinuxDisplayCheck.h"
+#include "platform/PlatformHooks.h"
 
 #include <cstdio>
 
@@ -15,7 +15,7 @@ int main (int argc, char* argv[])
         return veltrane::CommandLine::print (*reply, stdout, stderr);
 
     // Without an X server the framework would crash on its first window.
-    const auto problem = veltrane::describeMissingDisplay();
+    const auto problem = veltrane::PlatformHooks::describeMissingDisplay();
 
     if (problem.isNotEmpty())
     {

@@ -33,6 +33,9 @@ public:
     static constexpr int artworkHeight = 619;
     static constexpr juce::uint32 fillColour = 0xffe3e3e3;
 
+    /** What reports the links' launches that started no browser. */
+    LaunchFailureReporter& getLaunchFailureReporter() noexcept { return *launchFailureReporter; }
+
     /** The embedded artwork's bytes, as the panel decodes them. */
     static const void* embeddedArtworkData() noexcept;
     static size_t embeddedArtworkSize() noexcept;

@@ -3,9 +3,7 @@
 #include "LaunchFailureWindow.h"
 #include "LinkContextMenu.h"
 
-#if JUCE_LINUX
-#include "platform/linux/process/LinuxLaunchWatch.h"
-#endif
+#include "platform/PlatformHooks.h"
 
 #include <algorithm>
 
@@ -15,10 +13,6 @@ namespace veltrane
 LaunchFailureReporter::LaunchFailureReporter (juce::Component& panelToWatch)
     : panel (panelToWatch)
 {
-#if JUCE_LINUX
-    launchWatch = std::make_unique<LinuxLaunchWatch>();
-#endif
-
     for (auto* child : panel.getChildren())
     {
         if (auto* link = dynamic_cast<juce::HyperlinkButton*> (child))
@@ -38,6 +32,11 @@ LaunchFailureReporter::~LaunchFailureReporter()
     windows.clear();
 }
 
+void LaunchFailureReporter::watchLaunchesWith (std::unique_ptr<LaunchWatch> watch)
+{
+    launchWatch = std::move (watch);
+}
+
 void LaunchFailureReporter::buttonClicked (juce::Button* button)
 {
     // The link's own click handler has just launched its address, if it has one;
@@ -49,17 +48,15 @@ void LaunchFailureReporter::buttonClicked (juce::Button* button)
 
     const auto address = LinkContextMenu::launchAddressOf (*link);
 
-    if (address.isEmpty())
+    if (address.isEmpty() || launchWatch == nullptr)
         return;
 
-#if JUCE_LINUX
     launchWatch->watchNewestLaunch (
         [reporter = juce::WeakReference<LaunchFailureReporter> (this), address]
         {
             if (reporter != nullptr)
                 reporter->reportFailure (address);
         });
-#endif
 }
 
 void LaunchFailureReporter::reportFailure (const juce::String& address)

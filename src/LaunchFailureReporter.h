@@ -8,23 +8,24 @@
 namespace veltrane
 {
 
-#if JUCE_LINUX
-class LinuxLaunchWatch;
-#endif
 class LaunchFailureWindow;
+class LaunchWatch;
 
 /** Watches what the panel's links launch and, when no browser could be started
     for one, shows a LaunchFailureWindow with that link's address. Each click is
     judged on its own, so two quick clicks never mix their addresses up; an
     address that already has its window brings that window to the front.
 
-    Only the Linux build can tell a failed launch (LinuxLaunchWatch); elsewhere
-    this does nothing. */
+    It judges launches only once given a watch (the platform's; only the Linux
+    build has one); until then it does nothing. */
 class LaunchFailureReporter final : private juce::Button::Listener
 {
 public:
     explicit LaunchFailureReporter (juce::Component& panel);
     ~LaunchFailureReporter() override;
+
+    /** Judges the links' launches from now on with this watch; nullptr stops. */
+    void watchLaunchesWith (std::unique_ptr<LaunchWatch>);
 
     /** Shows the window for an address that no browser could be started for. */
     void reportFailure (const juce::String& address);
@@ -40,9 +41,7 @@ private:
     std::vector<juce::Component::SafePointer<juce::HyperlinkButton>> links;
     std::vector<std::unique_ptr<LaunchFailureWindow>> windows;
 
-#if JUCE_LINUX
-    std::unique_ptr<LinuxLaunchWatch> launchWatch;
-#endif
+    std::unique_ptr<LaunchWatch> launchWatch;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LaunchFailureReporter)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaunchFailureReporter)

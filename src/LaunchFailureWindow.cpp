@@ -1,8 +1,6 @@
 #include "LaunchFailureWindow.h"
 
-#if JUCE_LINUX
-#include "platform/linux/x11/LinuxTransientWindow.h"
-#endif
+#include "platform/PlatformHooks.h"
 
 namespace veltrane
 {
@@ -106,9 +104,7 @@ LaunchFailureWindow::LaunchFailureWindow (const juce::String& addressText, juce:
     // reaches the buttons; this way it passes on to Copy Address.
     setWantsKeyboardFocus (false);
     centreAroundComponent (&centreAround, getWidth(), getHeight());
-#if JUCE_LINUX
-    LinuxTransientWindow::keepAbove (*this, centreAround);
-#endif
+    PlatformHooks::keepAbove (*this, centreAround);
     setVisible (true);
     toFront (true);
 

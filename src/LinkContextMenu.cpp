@@ -1,8 +1,6 @@
 #include "LinkContextMenu.h"
 
-#if JUCE_LINUX
-#include "platform/linux/x11/LinuxMenuKey.h"
-#endif
+#include "platform/PlatformHooks.h"
 
 namespace veltrane
 {
@@ -130,18 +128,14 @@ bool LinkContextMenu::keyPressed (const juce::KeyPress& key, juce::Component* or
 
 bool LinkContextMenu::keyStateChanged (bool isKeyDown, juce::Component* origin)
 {
-#if JUCE_LINUX
-    // The Menu key arrives only as a change of key state; while the menu is open
-    // it takes the keys, so a held key cannot open it twice.
+    // On Linux the Menu key arrives only as a change of key state; while the menu
+    // is open it takes the keys, so a held key cannot open it twice.
     if (auto* link = dynamic_cast<juce::HyperlinkButton*> (origin);
-        link != nullptr && isKeyDown && LinuxMenuKey::isDown())
+        link != nullptr && isKeyDown && PlatformHooks::isMenuKeyDown())
     {
         show (*link, false);
         return true;
     }
-#else
-    juce::ignoreUnused (isKeyDown, origin);
-#endif
 
     return false;
 }

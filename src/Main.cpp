@@ -5,21 +5,14 @@
 #include "FocusRing.h"
 #include "GUI.h"
 #include "KeyboardControl.h"
-
-#if JUCE_LINUX
-#include "platform/linux/atspi/LinuxAtspiBridge.h"
-#include "platform/linux/x11/LinuxDisplayLoss.h"
-#include "platform/linux/x11/LinuxEventQueueWatch.h"
-#include "platform/linux/x11/LinuxFirstFrame.h"
-#include "platform/linux/process/LinuxSignals.h"
-#include "platform/linux/x11/LinuxSizeHints.h"
-#include "platform/linux/x11/LinuxWindowIdentity.h"
-#endif
+#include "LaunchFailureReporter.h"
+#include "platform/PlatformHooks.h"
 
 namespace veltrane
 {
 
 VeltraneApplication::VeltraneApplication()
+    : platform (PlatformHooks::create ([this] { systemRequestedQuit(); }))
 {
     // The artwork decodes on a worker while the framework opens the display
     // and the window is built; the panel takes it before its first paint.
@@ -38,6 +31,7 @@ const juce::String VeltraneApplication::getApplicationName()
 
 const juce::String VeltraneApplication::getApplicationVersion()
 {
+    // Fixed on purpose: the application object's own version, not the project's.
     return "1.0.0";
 }
 
@@ -46,13 +40,16 @@ bool VeltraneApplication::moreThanOneInstanceAllowed()
     return true;
 }
 
+// The start-up order, in one place. On Linux the platform hooks open the display
+// and watch for its loss (before the first window), install the signal handlers
+// and the size hints (window built: a constrainer set later would replace the
+// native window, which the Linux peer maps), watch X's event queue, name the
+// window and draw its first frame as it is shown (show), and start the screen
+// reader bridge (ready).
 void VeltraneApplication::initialise (const juce::String&)
 {
-#if JUCE_LINUX
     // Before the window, so that a display lost from its first moment is said too.
-    if (linuxDisplayLoss == nullptr)
-        linuxDisplayLoss = std::make_unique<LinuxDisplayLoss>();
-#endif
+    platform->beforeFirstWindow();
 
     // Before any widget exists, so that none measures its text in another face.
     EmbeddedTypeface::installAsDefault();
@@ -65,55 +62,33 @@ void VeltraneApplication::initialise (const juce::String&)
     commandManager.registerAllCommandsForTarget (this);
     mainWindow->addKeyListener (commandManager.getKeyMappings());
 
-#if JUCE_LINUX
-    if (linuxSignals == nullptr)
-        linuxSignals = std::make_unique<LinuxSignals> ([this] { systemRequestedQuit(); });
+    // Before the window goes on the desktop.
+    platform->windowBuilt (*mainWindow, {MainWindow::minimumWidth, MainWindow::minimumHeight,
+                                         MainWindow::maximumWidth, MainWindow::maximumHeight});
 
-    // Before the window goes on the desktop: setting a constrainer replaces a
-    // window's native window (TopLevelWindow::recreateDesktopWindow), and the
-    // Linux peer maps each one it brings to the front, shown or not, so a window
-    // manager may frame and place a window that is then destroyed.
-    linuxSizeHints =
-        std::make_unique<LinuxSizeHints> (*mainWindow, MainWindow::minimumWidth, MainWindow::minimumHeight,
-                                          MainWindow::maximumWidth, MainWindow::maximumHeight);
-#endif
+    // The reaper exists now, so the panel's launches can be judged.
+    if (auto* panel = dynamic_cast<GUI*> (mainWindow->getContentComponent()))
+        panel->getLaunchFailureReporter().watchLaunchesWith (platform->createLaunchWatch());
 
     mainWindow->addToDesktop();
+    platform->show (*mainWindow, getApplicationName());
 
-#if JUCE_LINUX
-    linuxEventQueueWatch = std::make_unique<LinuxEventQueueWatch> (*mainWindow);
-    LinuxWindowIdentity::apply (*mainWindow, getApplicationName());
-    LinuxFirstFrame::show (*mainWindow);
-    // Its first paint sent the framework's hints, which leave the limits out.
-    linuxSizeHints->reapply();
-#else
-    mainWindow->setVisible (true);
-#endif
     keyboardControl = std::make_unique<KeyboardControl> (*mainWindow);
     focusRing = std::make_unique<FocusRing> (*mainWindow);
 
-#if JUCE_LINUX
-    linuxAtspiBridge = LinuxAtspiBridge::startIfWanted();
-#endif
+    platform->ready();
 }
 
 void VeltraneApplication::shutdown()
 {
     deleteWindow();
-
-#if JUCE_LINUX
-    linuxSignals.reset();
-#endif
+    platform->shuttingDown();
 }
 
 void VeltraneApplication::deleteWindow()
 {
     // What watches the window goes before the window does.
-#if JUCE_LINUX
-    linuxAtspiBridge.reset();
-    linuxEventQueueWatch.reset();
-    linuxSizeHints.reset();
-#endif
+    platform->windowClosing();
 
     focusRing.reset();
     keyboardControl.reset();

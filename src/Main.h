@@ -9,14 +9,7 @@ namespace veltrane
 
 class FocusRing;
 class KeyboardControl;
-
-#if JUCE_LINUX
-class LinuxAtspiBridge;
-class LinuxDisplayLoss;
-class LinuxEventQueueWatch;
-class LinuxSignals;
-class LinuxSizeHints;
-#endif
+class PlatformHooks;
 
 /** The application: one main window holding the installer panel. */
 class VeltraneApplication final : public juce::JUCEApplication
@@ -57,19 +50,12 @@ public:
 private:
     void deleteWindow();
 
+    // First, so that it goes last: a display lost while shutting down is said too.
+    std::unique_ptr<PlatformHooks> platform;
     std::unique_ptr<MainWindow> mainWindow;
     juce::ApplicationCommandManager commandManager;
     std::unique_ptr<KeyboardControl> keyboardControl;
     std::unique_ptr<FocusRing> focusRing;
-
-#if JUCE_LINUX
-    std::unique_ptr<LinuxSignals> linuxSignals;
-    std::unique_ptr<LinuxSizeHints> linuxSizeHints;
-    std::unique_ptr<LinuxEventQueueWatch> linuxEventQueueWatch;
-    std::unique_ptr<LinuxAtspiBridge> linuxAtspiBridge;
-    // Kept until the application goes, so that a connection lost while shutting down is said too.
-    std::unique_ptr<LinuxDisplayLoss> linuxDisplayLoss;
-#endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeltraneApplication)
 };

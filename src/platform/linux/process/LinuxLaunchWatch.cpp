@@ -20,13 +20,6 @@ namespace veltrane
 
 namespace
 {
-// All watches of the process, on the message thread only.
-std::vector<LinuxLaunchWatch*>& allWatches()
-{
-    static std::vector<LinuxLaunchWatch*> watches;
-    return watches;
-}
-
 // The parent pid from /proc/PID/stat; the name field before it may hold any byte.
 std::optional<int> parentOf (int pid)
 {
@@ -140,21 +133,21 @@ std::optional<std::vector<int>> currentChildren (bool thorough)
 }
 } // namespace
 
-LinuxLaunchWatch::LinuxLaunchWatch (Clock::duration period)
-    : startupPeriod (period)
+LinuxLaunchWatch::LinuxLaunchWatch (LinuxSignals& reaperToHear, Clock::duration period)
+    : reaper (reaperToHear)
+    , startupPeriod (period)
 {
     // Children from before the watch are not its launches.
     if (const auto existing = currentChildren (false))
         for (const auto pid : *existing)
             children[pid] = {};
 
-    allWatches().push_back (this);
+    reaper.addChildListener (this);
 }
 
 LinuxLaunchWatch::~LinuxLaunchWatch()
 {
-    auto& watches = allWatches();
-    watches.erase (std::remove (watches.begin(), watches.end(), this), watches.end());
+    reaper.removeChildListener (this);
 }
 
 void LinuxLaunchWatch::watchNewestLaunch (std::function<void()> onFailure)
@@ -189,15 +182,6 @@ void LinuxLaunchWatch::watchNewestLaunch (std::function<void()> onFailure)
 }
 
 void LinuxLaunchWatch::childEnded (int pid, int waitStatus)
-{
-    // A copy: a failure report may create or delete watches.
-    const auto watches = allWatches();
-
-    for (auto* watch : watches)
-        watch->handleChildEnded (pid, waitStatus);
-}
-
-void LinuxLaunchWatch::handleChildEnded (int pid, int waitStatus)
 {
     const auto found = children.find (pid);
 

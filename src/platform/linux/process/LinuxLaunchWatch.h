@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "platform/PlatformHooks.h"
+#include "platform/linux/process/LinuxSignals.h"
 
 #include <chrono>
 #include <functional>
@@ -15,27 +16,23 @@ namespace veltrane
     /etc/alternatives/x-www-browser ADDRESS || firefox ADDRESS || ..."` and reports
     only whether the fork worked, which the hyperlink widget ignores anyway. Right
     after a link's click that shell is the newest child of the process, so the
-    watch notes its pid then; the reaper (LinuxSignals) hands it the shell's exit
-    status, which is that of the last browser the chain tried.
+    watch notes its pid then; the reaper it listens to (LinuxSignals) hands it the
+    shell's exit status, which is that of the last browser the chain tried.
 
     A launch failed when there was no new child (the fork failed) or when the shell
     ended with anything but status 0 within the start-up period. A shell still
     running at the end of that period has a browser running, which may take as
     long as it likes and end however it ends: that is never reported. */
-class LinuxLaunchWatch final
+class LinuxLaunchWatch final : public LaunchWatch, private LinuxSignals::ChildListener
 {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit LinuxLaunchWatch (Clock::duration startupPeriod = std::chrono::seconds (10));
-    ~LinuxLaunchWatch();
+    /** The reaper must outlive the watch. */
+    explicit LinuxLaunchWatch (LinuxSignals& reaper, Clock::duration startupPeriod = std::chrono::seconds (10));
+    ~LinuxLaunchWatch() override;
 
-    /** Call on the message thread right after the framework launched an address:
-        onFailure runs on the message thread, once, if that launch fails. */
-    void watchNewestLaunch (std::function<void()> onFailure);
-
-    /** The reaper reports each child it collected, with its wait status. */
-    static void childEnded (int pid, int waitStatus);
+    void watchNewestLaunch (std::function<void()> onFailure) override;
 
     /** Launches whose outcome is still open. */
     int getNumWatched() const noexcept;
@@ -47,8 +44,9 @@ private:
         std::function<void()> onFailure; // empty once the launch has nothing more to report
     };
 
-    void handleChildEnded (int pid, int waitStatus);
+    void childEnded (int pid, int waitStatus) override;
 
+    LinuxSignals& reaper;
     const Clock::duration startupPeriod;
     // Every child seen and not yet reaped, so that the next launch can tell its own.
     std::map<int, Launch> children;

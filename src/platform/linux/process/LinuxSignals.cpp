@@ -1,7 +1,5 @@
 #include "LinuxSignals.h"
 
-#include "LinuxLaunchWatch.h"
-
 #include <juce_events/juce_events.h>
 
 #include <array>
@@ -105,13 +103,13 @@ void LinuxSignals::drainPipe()
 void LinuxSignals::reapChildren()
 {
     // The program starts no child of its own that anything else waits for; the
-    // launch watches learn how each one ended.
+    // child listeners (the launch watches) learn how each one ended.
     int status = 0;
 
     for (pid_t pid; (pid = ::waitpid (-1, &status, WNOHANG)) > 0;)
     {
         ++numReaped;
-        LinuxLaunchWatch::childEnded ((int) pid, status);
+        childListeners.call ([pid, status] (ChildListener& l) { l.childEnded ((int) pid, status); });
     }
 }
 

@@ -9,7 +9,8 @@ namespace veltrane
 
 /** Routes process signals to the message thread through one pipe that the event
     loop watches: SIGCHLD reaps finished children (the framework never waits for
-    the browsers it launches), SIGTERM, SIGHUP and SIGINT become a quit request.
+    the browsers it launches) and tells its child listeners how each ended,
+    SIGTERM, SIGHUP and SIGINT become a quit request.
 
     The handlers only write the signal number to the pipe, so a signal may land on
     any thread. No signal is blocked or ignored, so launched programs start with an
@@ -20,6 +21,17 @@ public:
     explicit LinuxSignals (std::function<void()> onQuitRequest);
     ~LinuxSignals();
 
+    /** Told, on the message thread, of each child reaped, with its wait status. */
+    class ChildListener
+    {
+    public:
+        virtual ~ChildListener() = default;
+        virtual void childEnded (int pid, int waitStatus) = 0;
+    };
+
+    void addChildListener (ChildListener* listener) { childListeners.add (listener); }
+    void removeChildListener (ChildListener* listener) { childListeners.remove (listener); }
+
     /** Children reaped so far. */
     int getNumReaped() const noexcept { return numReaped; }
 
@@ -28,6 +40,8 @@ private:
     void reapChildren();
 
     std::function<void()> onQuitRequest;
+    // A failure report may add or remove listeners while they are told.
+    juce::ListenerList<ChildListener> childListeners;
     int readFd = -1;
     int numReaped = 0;
 

@@ -36,7 +36,7 @@ protected:
 
 TEST_F (LaunchWatchTest, OnlyAShellThatFailsWhileStartingIsAFailure)
 {
-    LinuxLaunchWatch watch (std::chrono::milliseconds (1500));
+    LinuxLaunchWatch watch (signals, std::chrono::milliseconds (1500));
 
     struct Case
     {
@@ -69,7 +69,7 @@ TEST_F (LaunchWatchTest, OnlyAShellThatFailsWhileStartingIsAFailure)
 
 TEST_F (LaunchWatchTest, EachLaunchAnswersForItself)
 {
-    LinuxLaunchWatch watch;
+    LinuxLaunchWatch watch (signals);
 
     // Which of the two fails, and which ends first: each outcome goes to its own launch.
     struct Case
@@ -102,7 +102,7 @@ TEST_F (LaunchWatchTest, NoNewChildMeansTheLaunchFailed)
 {
     // Started before the watch: not a launch of its own, not mistaken for the next one.
     launch ("sleep 0.3; exit 2");
-    LinuxLaunchWatch watch;
+    LinuxLaunchWatch watch (signals);
     int failures = 0;
     watch.watchNewestLaunch ([&failures] { ++failures; });
     EXPECT_EQ (failures, 0) << "reported from inside the click";
@@ -117,7 +117,7 @@ TEST_F (LaunchWatchTest, AWatchGoneBeforeItsChildEndsHearsNothing)
 {
     int failures = 0;
     {
-        LinuxLaunchWatch watch;
+        LinuxLaunchWatch watch (signals);
         launch ("sleep 0.2; exit 5");
         watch.watchNewestLaunch ([&failures] { ++failures; });
     }

@@ -1,0 +1,25 @@
+// The seam for builds whose framework backend needs no help: the window is
+// shown and nothing else is done.
+#include "platform/PlatformHooks.h"
+
+namespace veltrane
+{
+
+std::unique_ptr<PlatformHooks> PlatformHooks::create (std::function<void()>)
+{
+    return std::make_unique<PlatformHooks>();
+}
+
+juce::String PlatformHooks::describeMissingDisplay()
+{
+    return {};
+}
+
+bool PlatformHooks::isMenuKeyDown()
+{
+    return false;
+}
+
+void PlatformHooks::keepAbove (juce::Component&, juce::Component&) {}
+
+} // namespace veltrane

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace veltrane
+{
+
+/** Judges whether a link's launch started a browser. */
+class LaunchWatch
+{
+public:
+    virtual ~LaunchWatch() = default;
+
+    /** Call on the message thread right after the framework launched an address:
+        onFailure runs on the message thread, once, if that launch fails. */
+    virtual void watchNewestLaunch (std::function<void()> onFailure) = 0;
+};
+
+/** The one seam between the portable program and the desktop it runs on. The
+    application calls the hooks at the moments of start-up and shut-down they
+    are named after; the Linux build closes the framework's gaps there, any
+    other build shows the window and does nothing else. Which implementation a
+    build gets is chosen by the build files, not by the code. */
+class PlatformHooks
+{
+public:
+    /** The size limits of the main window's content, in logical pixels. */
+    struct WindowLimits
+    {
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    };
+
+    /** This build's platform; onQuitRequest runs on the message thread when the
+        desktop asks the program to end. Does nothing yet. */
+    static std::unique_ptr<PlatformHooks> create (std::function<void()> onQuitRequest);
+
+    virtual ~PlatformHooks() = default;
+
+    /** Before the first window exists (and so before the framework opens the display). */
+    virtual void beforeFirstWindow() {}
+
+    /** The window is built and not on the desktop yet. */
+    virtual void windowBuilt (juce::ResizableWindow&, const WindowLimits&) {}
+
+    /** The window is on the desktop: makes it visible. */
+    virtual void show (juce::ResizableWindow& window, const juce::String&) { window.setVisible (true); }
+
+    /** The window is shown, with its keyboard handling and focus ring in place. */
+    virtual void ready() {}
+
+    /** The window is about to go: what watches it goes first. */
+    virtual void windowClosing() {}
+
+    /** The application is shutting down, after its window went. */
+    virtual void shuttingDown() {}
+
+    /** A watch for the launches of the panel's links; nullptr where a build
+        cannot tell a failed launch. */
+    virtual std::unique_ptr<LaunchWatch> createLaunchWatch() { return nullptr; }
+
+    /** Empty when the program can open its display, otherwise a one-line reason. */
+    static juce::String describeMissingDisplay();
+
+    /** Whether the keyboard's Menu key is down now, where the framework passes it
+        on only as a change of key state; false where it arrives as a key press. */
+    static bool isMenuKeyDown();
+
+    /** Asks the window manager to keep a small window above its owner, as
+        dialogs are kept; call before `dialog` is made visible. */
+    static void keepAbove (juce::Component& dialog, juce::Component& owner);
+};
+
+} // namespace veltrane

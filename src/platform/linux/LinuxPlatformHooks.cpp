@@ -1,0 +1,114 @@
+// The Linux side of the seam: owns the units that close the framework's gaps on
+// an X11 desktop and calls them at the moments the application names.
+#include "platform/PlatformHooks.h"
+
+#include "platform/linux/atspi/LinuxAtspiBridge.h"
+#include "platform/linux/process/LinuxLaunchWatch.h"
+#include "platform/linux/process/LinuxSignals.h"
+#include "platform/linux/x11/LinuxDisplayCheck.h"
+#include "platform/linux/x11/LinuxDisplayLoss.h"
+#include "platform/linux/x11/LinuxEventQueueWatch.h"
+#include "platform/linux/x11/LinuxFirstFrame.h"
+#include "platform/linux/x11/LinuxMenuKey.h"
+#include "platform/linux/x11/LinuxSizeHints.h"
+#include "platform/linux/x11/LinuxTransientWindow.h"
+#include "platform/linux/x11/LinuxWindowIdentity.h"
+
+namespace veltrane
+{
+
+namespace
+{
+class LinuxPlatformHooks final : public PlatformHooks
+{
+public:
+    explicit LinuxPlatformHooks (std::function<void()> quit)
+        : onQuitRequest (std::move (quit))
+    {
+    }
+
+    void beforeFirstWindow() override
+    {
+        // Before the window, so that a display lost from its first moment is said too.
+        if (displayLoss == nullptr)
+            displayLoss = std::make_unique<LinuxDisplayLoss>();
+    }
+
+    void windowBuilt (juce::ResizableWindow& window, const WindowLimits& limits) override
+    {
+        if (signals == nullptr)
+            signals = std::make_unique<LinuxSignals> (onQuitRequest);
+
+        // Before the window goes on the desktop: setting a constrainer replaces a
+        // window's native window (TopLevelWindow::recreateDesktopWindow), and the
+        // Linux peer maps each one it brings to the front, shown or not, so a window
+        // manager may frame and place a window that is then destroyed.
+        sizeHints = std::make_unique<LinuxSizeHints> (window, limits.minWidth, limits.minHeight, limits.maxWidth,
+                                                      limits.maxHeight);
+    }
+
+    void show (juce::ResizableWindow& window, const juce::String& name) override
+    {
+        eventQueueWatch = std::make_unique<LinuxEventQueueWatch> (window);
+        LinuxWindowIdentity::apply (window, name);
+        LinuxFirstFrame::show (window);
+
+        // Its first paint sent the framework's hints, which leave the limits out.
+        if (sizeHints != nullptr)
+            sizeHints->reapply();
+    }
+
+    void ready() override { atspiBridge = LinuxAtspiBridge::startIfWanted(); }
+
+    void windowClosing() override
+    {
+        atspiBridge.reset();
+        eventQueueWatch.reset();
+        sizeHints.reset();
+    }
+
+    void shuttingDown() override { signals.reset(); }
+
+    std::unique_ptr<LaunchWatch> createLaunchWatch() override
+    {
+        // Without the reaper no launch could be judged.
+        if (signals == nullptr)
+            return nullptr;
+
+        return std::make_unique<LinuxLaunchWatch> (*signals);
+    }
+
+private:
+    std::function<void()> onQuitRequest;
+    std::unique_ptr<LinuxSignals> signals;
+    std::unique_ptr<LinuxSizeHints> sizeHints;
+    std::unique_ptr<LinuxEventQueueWatch> eventQueueWatch;
+    std::unique_ptr<LinuxAtspiBridge> atspiBridge;
+    // Kept until the platform goes, so that a connection lost while shutting down is said too.
+    std::unique_ptr<LinuxDisplayLoss> displayLoss;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxPlatformHooks)
+};
+} // namespace
+
+std::unique_ptr<PlatformHooks> PlatformHooks::create (std::function<void()> onQuitRequest)
+{
+    return std::make_unique<LinuxPlatformHooks> (std::move (onQuitRequest));
+}
+
+juce::String PlatformHooks::describeMissingDisplay()
+{
+    return veltrane::describeMissingDisplay();
+}
+
+bool PlatformHooks::isMenuKeyDown()
+{
+    return LinuxMenuKey::isDown();
+}
+
+void PlatformHooks::keepAbove (juce::Component& dialog, juce::Component& owner)
+{
+    LinuxTransientWindow::keepAbove (dialog, owner);
+}
+
+} // namespace veltrane
