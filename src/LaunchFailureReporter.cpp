@@ -1,7 +1,7 @@
 #include "LaunchFailureReporter.h"
 
 #include "LaunchFailureWindow.h"
-#include "LinkContextMenu.h"
+#include "LinkAddress.h"
 
 #include "platform/PlatformHooks.h"
 
@@ -13,13 +13,10 @@ namespace veltrane
 LaunchFailureReporter::LaunchFailureReporter (juce::Component& panelToWatch)
     : panel (panelToWatch)
 {
-    for (auto* child : panel.getChildren())
+    for (auto* link : LinkAddress::linksOf (panel))
     {
-        if (auto* link = dynamic_cast<juce::HyperlinkButton*> (child))
-        {
-            link->addListener (this);
-            links.emplace_back (link);
-        }
+        link->addListener (this);
+        links.emplace_back (link);
     }
 }
 
@@ -46,7 +43,7 @@ void LaunchFailureReporter::buttonClicked (juce::Button* button)
     if (link == nullptr)
         return;
 
-    const auto address = LinkContextMenu::launchAddressOf (*link);
+    const auto address = LinkAddress::launchAddressOf (*link);
 
     if (address.isEmpty() || launchWatch == nullptr)
         return;

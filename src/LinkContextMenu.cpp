@@ -1,5 +1,6 @@
 #include "LinkContextMenu.h"
 
+#include "LinkAddress.h"
 #include "platform/PlatformHooks.h"
 
 namespace veltrane
@@ -7,14 +8,11 @@ namespace veltrane
 
 LinkContextMenu::LinkContextMenu (juce::Component& panel)
 {
-    for (auto* child : panel.getChildren())
+    for (auto* link : LinkAddress::linksOf (panel))
     {
-        if (auto* link = dynamic_cast<juce::HyperlinkButton*> (child))
-        {
-            link->addMouseListener (this, false);
-            link->addKeyListener (this);
-            links.emplace_back (link);
-        }
+        link->addMouseListener (this, false);
+        link->addKeyListener (this);
+        links.emplace_back (link);
     }
 }
 
@@ -35,7 +33,7 @@ LinkContextMenu::~LinkContextMenu()
 
 juce::PopupMenu LinkContextMenu::menuFor (const juce::HyperlinkButton& link)
 {
-    const auto hasAddress = launchAddressOf (link).isNotEmpty();
+    const auto hasAddress = LinkAddress::launchAddressOf (link).isNotEmpty();
 
     juce::PopupMenu menu;
     menu.addItem (openInBrowserItem, juce::translate ("Open in Browser"), hasAddress);
@@ -46,31 +44,15 @@ juce::PopupMenu LinkContextMenu::menuFor (const juce::HyperlinkButton& link)
 void LinkContextMenu::perform (juce::HyperlinkButton& link, int itemId)
 {
     // Opening goes the way of a click, so that it behaves exactly like one.
-    if (itemId == openInBrowserItem && launchAddressOf (link).isNotEmpty())
+    if (itemId == openInBrowserItem && LinkAddress::launchAddressOf (link).isNotEmpty())
         link.triggerClick();
     else if (itemId == copyAddressItem)
         copyAddress (link);
 }
 
-juce::String LinkContextMenu::launchAddressOf (const juce::HyperlinkButton& link)
-{
-    // As the hyperlink widget and URL::launchInDefaultBrowser form it.
-    const auto url = link.getURL();
-
-    if (!url.isWellFormed())
-        return {};
-
-    auto text = url.toString (true);
-
-    if (text.containsChar ('@') && !text.containsChar (':'))
-        text = "mailto:" + text;
-
-    return text;
-}
-
 bool LinkContextMenu::copyAddress (const juce::HyperlinkButton& link)
 {
-    const auto address = launchAddressOf (link);
+    const auto address = LinkAddress::launchAddressOf (link);
 
     if (address.isEmpty())
         return false;

@@ -33,10 +33,6 @@ public:
     /** Runs a chosen item on a link; 0 (nothing chosen) does nothing. */
     static void perform (juce::HyperlinkButton& link, int itemId);
 
-    /** Exactly the text a click on the link hands to the browser; empty when a
-        click opens nothing. */
-    static juce::String launchAddressOf (const juce::HyperlinkButton& link);
-
     /** Puts the link's address on the clipboard; false, leaving it alone, when the
         link has none. */
     static bool copyAddress (const juce::HyperlinkButton& link);

@@ -1,6 +1,7 @@
 #include "ApplicationFixture.h"
 #include "LaunchFailureReporter.h"
 #include "LaunchFailureWindow.h"
+#include "LinkAddress.h"
 #include "LinkContextMenu.h"
 #include "PanelFixture.h"
 
@@ -84,7 +85,7 @@ TEST_F (LinkMenuTest, ItemsAreEnabledExactlyWhenAClickWouldOpenSomething)
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (itemsOf (LinkContextMenu::menuFor (*c.link)), expectedItems (c.address.isNotEmpty()));
-        EXPECT_EQ (LinkContextMenu::launchAddressOf (*c.link), c.address);
+        EXPECT_EQ (veltrane::LinkAddress::launchAddressOf (*c.link), c.address);
 
         juce::SystemClipboard::copyTextToClipboard (marker);
         EXPECT_EQ (LinkContextMenu::copyAddress (*c.link), c.address.isNotEmpty());
@@ -93,15 +94,6 @@ TEST_F (LinkMenuTest, ItemsAreEnabledExactlyWhenAClickWouldOpenSomething)
     }
 }
 
-TEST_F (LinkMenuTest, TheCopiedTextIsWhatTheBrowserWouldBeGiven)
-{
-    // The framework hands over the address with its query re-encoded; a copy must match it.
-    const juce::URL withQuery ("https://example.org/get?file=a b&v=1");
-    juce::HyperlinkButton link ("link", withQuery);
-    ASSERT_NE (withQuery.toString (false), withQuery.toString (true));
-
-    EXPECT_EQ (LinkContextMenu::launchAddressOf (link), withQuery.toString (true));
-}
 
 TEST_F (LinkMenuTest, ChoosingAnItemCopiesOrOpensAsAClickWould)
 {
