@@ -26,11 +26,6 @@ namespace
 {
 LinuxAtkTree* currentTree = nullptr;
 
-const LinuxAtspiLibraries::Atk& atkLibrary()
-{
-    return *LinuxAtspiLibraries::atk();
-}
-
 bool isInstanceOf (gpointer instance, GType type)
 {
     return atkLibrary().g_type_check_instance_is_aFn (static_cast<GTypeInstance*> (instance), type) != FALSE;

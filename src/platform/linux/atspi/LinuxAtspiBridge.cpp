@@ -19,14 +19,6 @@
 namespace veltrane
 {
 
-namespace
-{
-const LinuxAtspiLibraries::Atk& atkLibrary()
-{
-    return *LinuxAtspiLibraries::atk();
-}
-} // namespace
-
 std::unique_ptr<LinuxAtspiBridge> LinuxAtspiBridge::startIfWanted()
 {
     if (LinuxAccessibilityBus::query() != LinuxAccessibilityBus::Answer::enabled)

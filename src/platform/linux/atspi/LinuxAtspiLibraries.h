@@ -68,4 +68,10 @@ public:
     static const Atk* atk();
 };
 
+/** The functions, for code that runs only once atk() has returned them. */
+inline const LinuxAtspiLibraries::Atk& atkLibrary()
+{
+    return *LinuxAtspiLibraries::atk();
+}
+
 } // namespace veltrane

@@ -9,14 +9,6 @@ static_assert (sizeof (GPollFD) == sizeof (pollfd), "GLib polls its records as p
 namespace veltrane
 {
 
-namespace
-{
-const LinuxAtspiLibraries::Atk& atkLibrary()
-{
-    return *LinuxAtspiLibraries::atk();
-}
-} // namespace
-
 LinuxGLibLoop::LinuxGLibLoop()
     : context (atkLibrary().g_main_context_defaultFn())
 {

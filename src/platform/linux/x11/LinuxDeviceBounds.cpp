@@ -1,5 +1,4 @@
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "LinuxX11.h"
 
 #include "LinuxDeviceBounds.h"
 
@@ -14,7 +13,7 @@ juce::Rectangle<int> deviceBoundsOf (juce::Component& component)
     if (peer == nullptr || windowSystem == nullptr || peer->getNativeHandle() == nullptr)
         return juce::Desktop::getInstance().getDisplays().logicalToPhysical (component.getScreenBounds());
 
-    const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    const auto window = x11::nativeWindowOf (component);
     const auto origin = windowSystem->getWindowBounds (window, 0).getPosition();
     const auto inWindow = peer->getComponent().getLocalArea (&component, component.getLocalBounds());
 

@@ -1,6 +1,4 @@
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "LinuxX11.h"
 
 #include "LinuxDisplayLoss.h"
 

@@ -1,24 +1,14 @@
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "LinuxX11.h"
 
 #include "LinuxEventQueueWatch.h"
 
 namespace veltrane
 {
 
-namespace
-{
-::Display* frameworkDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
-} // namespace
-
 LinuxEventQueueWatch::LinuxEventQueueWatch (juce::Component& window)
     : frames (&window, [this] { wakeReaderIfEventsWait(); })
 {
-    auto* display = frameworkDisplay();
+    auto* display = x11::frameworkDisplay();
 
     if (display == nullptr)
         return;
@@ -33,7 +23,7 @@ LinuxEventQueueWatch::LinuxEventQueueWatch (juce::Component& window)
 
 LinuxEventQueueWatch::~LinuxEventQueueWatch()
 {
-    auto* display = frameworkDisplay();
+    auto* display = x11::frameworkDisplay();
 
     if (display != nullptr && wakeWindow != 0)
     {
@@ -45,7 +35,7 @@ LinuxEventQueueWatch::~LinuxEventQueueWatch()
 
 void LinuxEventQueueWatch::wakeReaderIfEventsWait()
 {
-    auto* display = frameworkDisplay();
+    auto* display = x11::frameworkDisplay();
 
     if (display == nullptr || wakeWindow == 0)
         return;

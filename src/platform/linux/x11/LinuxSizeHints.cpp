@@ -1,3 +1,5 @@
+#include "LinuxX11.h"
+
 #include "LinuxSizeHints.h"
 
 #include <juce_events/juce_events.h>
@@ -157,7 +159,7 @@ void LinuxSizeHints::componentParentHierarchyChanged (juce::Component&)
 void LinuxSizeHints::attach()
 {
     const auto handle =
-        window.isOnDesktop() ? (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle() : 0ul;
+        window.isOnDesktop() ? (unsigned long) x11::nativeWindowOf (window) : 0ul;
 
     if (handle == windowHandle)
         return;

@@ -1,5 +1,4 @@
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "LinuxX11.h"
 
 #include "LinuxTransientWindow.h"
 
@@ -8,17 +7,14 @@ namespace veltrane
 
 void LinuxTransientWindow::keepAbove (juce::Component& dialog, juce::Component& owner)
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = x11::frameworkDisplay();
     auto* top = owner.getTopLevelComponent();
 
-    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr || !dialog.isOnDesktop() ||
-        top == nullptr || !top->isOnDesktop())
+    if (display == nullptr || !dialog.isOnDesktop() || top == nullptr || !top->isOnDesktop())
         return;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    XSetTransientForHint (windowSystem->getDisplay(),
-                          (::Window) (juce::pointer_sized_uint) dialog.getWindowHandle(),
-                          (::Window) (juce::pointer_sized_uint) top->getWindowHandle());
+    XSetTransientForHint (display, x11::nativeWindowOf (dialog), x11::nativeWindowOf (*top));
 }
 
 } // namespace veltrane

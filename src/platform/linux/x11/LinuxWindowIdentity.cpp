@@ -1,5 +1,4 @@
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "LinuxX11.h"
 
 #include "LinuxWindowIdentity.h"
 
@@ -19,12 +18,6 @@ namespace veltrane
 
 namespace
 {
-::Display* frameworkDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
-
 void setUtf8Property (::Display* display, ::Window window, const char* property, const juce::String& text)
 {
     const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
@@ -103,7 +96,7 @@ juce::Array<juce::Image> LinuxWindowIdentity::programIcons()
 
 void LinuxWindowIdentity::apply (juce::Component& window, const juce::String& name)
 {
-    auto* display = frameworkDisplay();
+    auto* display = x11::frameworkDisplay();
     auto* peer = window.getPeer();
 
     if (display == nullptr || peer == nullptr)

@@ -1,9 +1,8 @@
 // GoogleTest goes first: Xlib's macros (Bool, None ...) would break its headers.
 #include <gtest/gtest.h>
 
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
+// The framework's X connection, declared behind the switch this header sets.
+#include "platform/linux/x11/LinuxX11.h"
 
 #include "ApplicationFixture.h"
 #include "platform/linux/x11/LinuxEventQueueWatch.h"
@@ -24,8 +23,8 @@ class StrandedClick
 public:
     explicit StrandedClick (juce::Component& w)
         : window (w)
-        , display (juce::XWindowSystem::getInstance()->getDisplay())
-        , windowHandle ((::Window) (juce::pointer_sized_uint) w.getWindowHandle())
+        , display (veltrane::x11::frameworkDisplay())
+        , windowHandle (veltrane::x11::nativeWindowOf (w))
     {
     }
 

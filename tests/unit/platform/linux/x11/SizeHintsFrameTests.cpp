@@ -2,9 +2,8 @@
 // GoogleTest goes first: Xlib's macros (Bool, None ...) would break its headers.
 #include <gtest/gtest.h>
 
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
+// The framework's X connection, declared behind the switch this header sets.
+#include "platform/linux/x11/LinuxX11.h"
 
 #include "ApplicationFixture.h"
 
@@ -42,7 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE (ApplicationTest::SetUp());
-        handle = (::Window) (juce::pointer_sized_uint) window->getWindowHandle();
+        handle = veltrane::x11::nativeWindowOf (*window);
         scale = juce::roundToInt (window->getPeer()->getPlatformScaleFactor());
         deviceLimits = inDevicePixels (contentLimits, scale);
 
@@ -82,7 +81,7 @@ protected:
     /** The content's size as the X server holds it. */
     juce::Point<int> serverSize() const
     {
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        auto* display = veltrane::x11::frameworkDisplay();
         juce::XWindowSystemUtilities::ScopedXLock lock;
         ::Window root;
         int x = 0, y = 0;

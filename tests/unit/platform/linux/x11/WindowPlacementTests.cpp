@@ -3,9 +3,8 @@
 // GoogleTest goes first: Xlib's macros (Bool, None ...) would break its headers.
 #include <gtest/gtest.h>
 
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
+// The framework's X connection, declared behind the switch this header sets.
+#include "platform/linux/x11/LinuxX11.h"
 
 #include "ApplicationFixture.h"
 
@@ -65,7 +64,7 @@ protected:
     {
         ASSERT_NE (rootWatch.display, nullptr);
         ASSERT_NO_FATAL_FAILURE (ApplicationTest::SetUp());
-        handle = (::Window) (juce::pointer_sized_uint) window->getWindowHandle();
+        handle = veltrane::x11::nativeWindowOf (*window);
         ASSERT_TRUE (veltrane::test::dispatchUntil ([this] { return window->isShowing(); }, 10000));
     }
 
