@@ -1,11 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
 namespace veltrane
 {
 
@@ -14,8 +8,8 @@ namespace veltrane
     accessibility switched off, joining it would only cost start-up time.
 
     The question is asked over the session bus in a few lines of D-Bus of our
-    own: the D-Bus library and the libraries it brings would take longer to
-    load than the whole exchange. */
+    own (DBusWire): the D-Bus library and the libraries it brings would take
+    longer to load than the whole exchange. */
 class LinuxAccessibilityBus final
 {
 public:
@@ -39,33 +33,6 @@ public:
         hundreds, and giving up then would leave a screen reader's user without
         the program, so the limit is generous. */
     static constexpr int replyTimeoutMs = 1500;
-
-    //==============================================================================
-    // The D-Bus messages, in and out; public for the tests.
-
-    /** A method call: its bytes on the wire, little-endian, with string arguments. */
-    static std::string methodCall (std::uint32_t serial, const std::string& destination,
-                                   const std::string& path, const std::string& interfaceName,
-                                   const std::string& member, const std::vector<std::string>& stringArguments,
-                                   bool autoStart);
-
-    struct Reply
-    {
-        std::uint8_t type = 0; // 2 method return, 3 error, 4 signal
-        std::uint32_t replySerial = 0;
-        std::string signature;
-        std::optional<bool> variantBoolean; // the body, when it is one boolean in a variant
-    };
-
-    /** The length of the first complete message in the bytes, or 0 when more are
-        needed; nullopt when they cannot be a message. */
-    static std::optional<std::size_t> messageLength (const std::uint8_t* data, std::size_t size);
-
-    /** Reads one complete message; nullopt when it is malformed. */
-    static std::optional<Reply> parseMessage (const std::uint8_t* data, std::size_t size);
-
-    /** The socket address of a "unix:path=..." or "unix:abstract=..." bus address. */
-    static std::optional<std::string> unixSocketPath (const std::string& busAddress, bool& abstract);
 
 private:
     static Answer askSessionBus (const char* sessionBusAddress);
