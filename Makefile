@@ -64,9 +64,9 @@ screenshot: build ## redraw docs/screenshot.png from the real window
 	@./tools/install-deps.sh screenshot
 	@./tools/screenshot.sh $(BUILD_DIR)/veltrane docs/screenshot.png
 
-format: ## format the sources with clang-format
+format: ## format every tracked C++ source with clang-format
 	@./tools/install-deps.sh format
-	@clang-format -i src/*.cpp src/*.h src/platform/linux/*/*.cpp src/platform/linux/*/*.h tests/support/*.cpp tests/support/*.h tests/unit/*.cpp tests/unit/platform/linux/*/*.cpp tools/*.cpp bench/*.cpp
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 # The Windows program and its installer, cross-built with MinGW-w64 into
 # build-windows/ (veltrane.exe, Veltrane-VERSION-win64.exe and .zip).

@@ -6,8 +6,7 @@ include(GNUInstallDirs)
 
 set(VELTRANE_APP_ID "com.brannoch.Veltrane")
 set(VELTRANE_HOMEPAGE "https://github.com/brannoch/veltrane")
-# The icon sizes drawn by tools/ArtworkGenerator.cpp and committed in resources/icons.
-set(VELTRANE_ICON_SIZES 16 32 48 64 128 256)
+# VELTRANE_ICON_SIZES comes from cmake/Embeds.cmake.
 
 if(APPLE)
     set_target_properties(veltrane PROPERTIES

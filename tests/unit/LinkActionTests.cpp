@@ -94,7 +94,6 @@ TEST_F (LinkMenuTest, ItemsAreEnabledExactlyWhenAClickWouldOpenSomething)
     }
 }
 
-
 TEST_F (LinkMenuTest, ChoosingAnItemCopiesOrOpensAsAClickWould)
 {
     panel->buttonClicked (&button (5));

@@ -18,7 +18,8 @@ TEST (LinkAddress, IsExactlyWhatTheBrowserWouldBeGiven)
         {"plain page", juce::URL ("https://example.org/page"), "https://example.org/page"},
         {"query re-encoded", withQuery, withQuery.toString (true)},
         {"bare mail address", juce::URL ("someone@example.org"), "mailto:someone@example.org"},
-        {"mail address with a scheme", juce::URL ("mailto:someone@example.org"), "mailto:someone@example.org"},
+        {"mail address with a scheme", juce::URL ("mailto:someone@example.org"),
+         "mailto:someone@example.org"},
         {"no address", juce::URL(), {}},
     };
     ASSERT_NE (withQuery.toString (false), withQuery.toString (true));

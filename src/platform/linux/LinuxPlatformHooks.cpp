@@ -43,8 +43,8 @@ public:
         // window's native window (TopLevelWindow::recreateDesktopWindow), and the
         // Linux peer maps each one it brings to the front, shown or not, so a window
         // manager may frame and place a window that is then destroyed.
-        sizeHints = std::make_unique<LinuxSizeHints> (window, limits.minWidth, limits.minHeight, limits.maxWidth,
-                                                      limits.maxHeight);
+        sizeHints = std::make_unique<LinuxSizeHints> (window, limits.minWidth, limits.minHeight,
+                                                      limits.maxWidth, limits.maxHeight);
     }
 
     void show (juce::ResizableWindow& window, const juce::String& name) override

@@ -152,10 +152,9 @@ void writeField (Writer& writer, HeaderField field, const std::string& value)
 
 //==============================================================================
 std::string DBusWire::methodCall (std::uint32_t serial, const std::string& destination,
-                                               const std::string& path, const std::string& interfaceName,
-                                               const std::string& member,
-                                               const std::vector<std::string>& stringArguments,
-                                               bool autoStart)
+                                  const std::string& path, const std::string& interfaceName,
+                                  const std::string& member, const std::vector<std::string>& stringArguments,
+                                  bool autoStart)
 {
     Writer body;
     for (const auto& argument : stringArguments)
@@ -206,8 +205,7 @@ std::optional<std::size_t> DBusWire::messageLength (const std::uint8_t* data, st
     return size >= total ? total : 0;
 }
 
-std::optional<DBusWire::Reply> DBusWire::parseMessage (const std::uint8_t* data,
-                                                                                 std::size_t size)
+std::optional<DBusWire::Reply> DBusWire::parseMessage (const std::uint8_t* data, std::size_t size)
 {
     const auto length = messageLength (data, size);
 
@@ -223,7 +221,7 @@ std::optional<DBusWire::Reply> DBusWire::parseMessage (const std::uint8_t* data,
     for (;;)
     {
         // Each field starts on 8 bytes; the last need not end there.
-        if (! reader.align (8))
+        if (!reader.align (8))
             return std::nullopt;
 
         if (reader.offset >= fieldsEnd)
@@ -283,8 +281,7 @@ std::optional<DBusWire::Reply> DBusWire::parseMessage (const std::uint8_t* data,
     return reply;
 }
 
-std::optional<std::string> DBusWire::unixSocketPath (const std::string& busAddress,
-                                                                  bool& abstract)
+std::optional<std::string> DBusWire::unixSocketPath (const std::string& busAddress, bool& abstract)
 {
     // Addresses are tried in order, separated by semicolons; the first unix one is taken.
     std::size_t start = 0;

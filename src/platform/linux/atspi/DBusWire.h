@@ -22,9 +22,10 @@ public:
     static constexpr std::uint8_t errorType = 3;
 
     /** A method call: its bytes on the wire, little-endian, with string arguments. */
-    static std::string methodCall (std::uint32_t serial, const std::string& destination, const std::string& path,
-                                   const std::string& interfaceName, const std::string& member,
-                                   const std::vector<std::string>& stringArguments, bool autoStart);
+    static std::string methodCall (std::uint32_t serial, const std::string& destination,
+                                   const std::string& path, const std::string& interfaceName,
+                                   const std::string& member, const std::vector<std::string>& stringArguments,
+                                   bool autoStart);
 
     struct Reply
     {

@@ -188,14 +188,15 @@ LinuxAccessibilityBus::Answer LinuxAccessibilityBus::askSessionBus (const char* 
     const std::uint32_t isEnabledSerial = 2, screenReaderSerial = 3;
     const auto ask = [] (std::uint32_t serial, const char* property)
     {
-        return DBusWire::methodCall (serial, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
-                           {"org.a11y.Status", property}, false);
+        return DBusWire::methodCall (serial, "org.a11y.Bus", "/org/a11y/bus",
+                                     "org.freedesktop.DBus.Properties", "Get", {"org.a11y.Status", property},
+                                     false);
     };
 
     if (!sendAll (bus.fd,
                   "BEGIN\r\n" +
-                      DBusWire::methodCall (1, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                  "Hello", {}, true) +
+                      DBusWire::methodCall (1, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                            "org.freedesktop.DBus", "Hello", {}, true) +
                       ask (isEnabledSerial, "IsEnabled") + ask (screenReaderSerial, "ScreenReaderEnabled"),
                   deadline))
         return Answer::absent;

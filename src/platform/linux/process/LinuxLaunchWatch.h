@@ -29,7 +29,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     /** The reaper must outlive the watch. */
-    explicit LinuxLaunchWatch (LinuxSignals& reaper, Clock::duration startupPeriod = std::chrono::seconds (10));
+    explicit LinuxLaunchWatch (LinuxSignals& reaper,
+                               Clock::duration startupPeriod = std::chrono::seconds (10));
     ~LinuxLaunchWatch() override;
 
     void watchNewestLaunch (std::function<void()> onFailure) override;

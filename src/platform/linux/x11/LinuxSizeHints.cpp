@@ -158,8 +158,7 @@ void LinuxSizeHints::componentParentHierarchyChanged (juce::Component&)
 
 void LinuxSizeHints::attach()
 {
-    const auto handle =
-        window.isOnDesktop() ? (unsigned long) x11::nativeWindowOf (window) : 0ul;
+    const auto handle = window.isOnDesktop() ? (unsigned long) x11::nativeWindowOf (window) : 0ul;
 
     if (handle == windowHandle)
         return;

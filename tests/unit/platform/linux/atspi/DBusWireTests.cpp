@@ -58,9 +58,9 @@ TEST (DBusWireTest, AMethodCallReadsBackAsItWasWritten)
 {
     for (const bool autoStart : {true, false})
     {
-        const auto call = bytesOf (DBusWire::methodCall (
-            7, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
-            {"org.a11y.Status", "IsEnabled"}, autoStart));
+        const auto call = bytesOf (DBusWire::methodCall (7, "org.a11y.Bus", "/org/a11y/bus",
+                                                         "org.freedesktop.DBus.Properties", "Get",
+                                                         {"org.a11y.Status", "IsEnabled"}, autoStart));
 
         EXPECT_EQ (call[0], 'l');
         EXPECT_EQ (call[1], 1); // a method call
@@ -77,8 +77,8 @@ TEST (DBusWireTest, AMethodCallReadsBackAsItWasWritten)
     }
 
     // Without arguments, no signature and no body.
-    const auto hello = bytesOf (DBusWire::methodCall (
-        1, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", {}, true));
+    const auto hello = bytesOf (DBusWire::methodCall (1, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "Hello", {}, true));
     EXPECT_EQ (hello.size() % 8, 0u);
     EXPECT_EQ (DBusWire::parseMessage (hello.data(), hello.size())->signature, "");
 }
@@ -90,8 +90,7 @@ TEST (DBusWireTest, TruncatedAndCorruptedRepliesAreNeverReadPastTheirEnd)
     // Every prefix: "more needed", never a message.
     for (std::size_t size = 0; size < good.size(); ++size)
     {
-        EXPECT_EQ (DBusWire::messageLength (good.data(), size), std::optional<std::size_t> (0))
-            << size;
+        EXPECT_EQ (DBusWire::messageLength (good.data(), size), std::optional<std::size_t> (0)) << size;
         EXPECT_FALSE (DBusWire::parseMessage (good.data(), size).has_value()) << size;
     }
 
