@@ -171,6 +171,7 @@ size_t GUI::embeddedArtworkSize() noexcept
 void GUI::addGenerateButton (int entryNumber)
 {
     auto& button = this->*generateButtons[(size_t) (entryNumber - 1)];
+    // "btn1"..."btn30", the member's own name: fixed on purpose.
     button = std::make_unique<juce::TextButton> ("btn" + juce::String (entryNumber));
     addAndMakeVisible (*button);
     button->setButtonText (juce::translate ("Generate"));

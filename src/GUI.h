@@ -13,7 +13,10 @@ class LinkContextMenu;
 
 /** The installer panel: 30 Generate buttons, their 30 release links, the
     informational links and the build label, laid over the artwork at fixed
-    places. A Generate button arms its row's link with the installer address. */
+    places. A Generate button arms its row's link with the installer address.
+
+    The class name and the member names btn1...btn30 and link1...link30 are
+    fixed on purpose: they are the names the program was specified with. */
 class GUI final : public juce::Component, public juce::Button::Listener
 {
 public:
@@ -56,7 +59,8 @@ private:
                       juce::Rectangle<int> bounds, int focusOrder);
     void addBuildLabel();
 
-    // Declaration order is creation order, child order and destruction order.
+    // Declaration order is creation order, child order and destruction order. The
+    // names btn1...btn30 and link1...link30 are fixed on purpose (see above).
     std::unique_ptr<juce::TextButton> btn1, btn2, btn3, btn4, btn5, btn6, btn7, btn8, btn9, btn10;
     std::unique_ptr<juce::TextButton> btn11, btn12, btn13, btn14, btn15, btn16, btn17, btn18, btn19, btn20;
     std::unique_ptr<juce::TextButton> btn21, btn22, btn23, btn24, btn25, btn26, btn27, btn28, btn29, btn30;

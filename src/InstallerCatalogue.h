@@ -7,7 +7,9 @@
 namespace veltrane
 {
 
-/** The three installer columns, left to right. */
+/** The three installer columns, left to right. The names Platform,
+    InstallerEntry and InstallerCatalogue are fixed on purpose: they are the
+    names the program was specified with. */
 enum class Platform
 {
     Windows,

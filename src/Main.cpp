@@ -31,7 +31,8 @@ const juce::String VeltraneApplication::getApplicationName()
 
 const juce::String VeltraneApplication::getApplicationVersion()
 {
-    // Fixed on purpose: the application object's own version, not the project's.
+    // "1.0.0", fixed on purpose: the application object's own version, which
+    // differs from the project's (--version, the package).
     return "1.0.0";
 }
 

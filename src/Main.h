@@ -11,7 +11,8 @@ class FocusRing;
 class KeyboardControl;
 class PlatformHooks;
 
-/** The application: one main window holding the installer panel. */
+/** The application: one main window holding the installer panel. The unit's
+    name, Main, is fixed on purpose: it is the name the program was specified with. */
 class VeltraneApplication final : public juce::JUCEApplication
 {
 public:
