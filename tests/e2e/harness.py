@@ -5,6 +5,7 @@ manager (wmctrl), and a recording xdg-open first on PATH stands in for the
 desktop's browser.
 """
 
+import json
 import os
 import signal
 import subprocess
@@ -24,57 +25,28 @@ MACINTOSH_SITE_HOST = os.environ.get("VELTRANE_MACINTOSH_SITE_HOST", "")
 LINUX_SITE_HOST = os.environ.get("VELTRANE_LINUX_SITE_HOST", "")
 AUTHOR_PAGE_ADDRESS = os.environ.get("VELTRANE_AUTHOR_PAGE_ADDRESS", "")
 
-PRODUCT_PAGE = PRODUCT_SITE_HOST + "/content/www/us/en/develop/tools/oneapi/components/ipp.html#gs.ynss4y"
-LEGAL_PAGE = PRODUCT_SITE_HOST + "/content/www/us/en/legal/trademarks.html"
-WINDOWS_PAGE = WINDOWS_SITE_HOST + "/en-in/windows"
-MACINTOSH_PAGE = MACINTOSH_SITE_HOST + "/"
-LINUX_PAGE = LINUX_SITE_HOST + "/"
+# The golden fixture: the catalogue, labels and layout, shared with the C++ tests.
+with open(os.path.join(HERE, "..", "support", "golden.json")) as _f:
+    GOLDEN = json.load(_f)
+
+_HOSTS = {"productSiteHost": PRODUCT_SITE_HOST, "windowsSiteHost": WINDOWS_SITE_HOST,
+          "macintoshSiteHost": MACINTOSH_SITE_HOST, "linuxSiteHost": LINUX_SITE_HOST,
+          "authorPageAddress": AUTHOR_PAGE_ADDRESS}
+PAGES = {name: _HOSTS[page["host"]] + page["path"] for name, page in GOLDEN["pages"].items()}
+PRODUCT_PAGE = PAGES["product"]
+LEGAL_PAGE = PAGES["legal"]
+WINDOWS_PAGE = PAGES["windows"]
+MACINTOSH_PAGE = PAGES["macintosh"]
+LINUX_PAGE = PAGES["linux"]
 
 # Informational links: (name, bounds in the panel, address they open).
-INFO_LINKS = [
-    ("productLink", (72, 72, 656, 40), PRODUCT_PAGE),
-    ("windowsLink", (73, 144, 150, 24), WINDOWS_PAGE),
-    ("macintoshLink", (344, 144, 160, 24), MACINTOSH_PAGE),
-    ("linuxLink", (584, 144, 150, 24), LINUX_PAGE),
-    ("termsLink", (608, 8, 88, 16), LEGAL_PAGE),
-    ("trademarksLink", (704, 8, 88, 16), LEGAL_PAGE),
-    ("creditLink", (594, 594, 200, 16), AUTHOR_PAGE_ADDRESS),
-]
-FIXED_TARGETS = {PRODUCT_PAGE, WINDOWS_PAGE, MACINTOSH_PAGE, LINUX_PAGE, LEGAL_PAGE, AUTHOR_PAGE_ADDRESS}
+INFO_LINKS = [(link["member"], tuple(link["bounds"]), PAGES[link["page"]]) for link in GOLDEN["layout"]["infoLinks"]]
+FIXED_TARGETS = set(PAGES.values())
 
-# The vendor's installer paths, entry 1 to 30.
-INSTALLER_PATHS = [
-    "/akdlm/irc_nas/tec/17739/w_ipp_oneapi_p_2021.2.0.210_offline.exe",
-    "/akdlm/irc_nas/tec/17432/w_ipp_oneapi_p_2021.1.1.47_offline.exe",
-    "/akdlm/irc_nas/tec/17166/w_ipp_2020.3.311.exe",
-    "/akdlm/irc_nas/tec/16847/w_ipp_2020.2.254.exe",
-    "/akdlm/irc_nas/tec/16544/w_ipp_2020.1.216.exe",
-    "/akdlm/irc_nas/tec/16223/w_ipp_2020.0.166.exe",
-    "/akdlm/irc_nas/tec/15807/w_ipp_2019.5.281.exe",
-    "/akdlm/irc_nas/tec/15550/w_ipp_2019.4.245.exe",
-    "/akdlm/irc_nas/tec/15248/w_ipp_2019.3.203.exe",
-    "/akdlm/irc_nas/tec/15099/w_ipp_2019.2.190.exe",
-    "/akdlm/irc_nas/tec/17606/m_ipp_oneapi_p_2021.2.0.192_offline.dmg",
-    "/akdlm/irc_nas/tec/17419/m_ipp_oneapi_p_2021.1.1.45_offline.dmg",
-    "/akdlm/irc_nas/tec/17165/m_ipp_2020.3.301.dmg",
-    "/akdlm/irc_nas/tec/16848/m_ipp_2020.2.258.dmg",
-    "/akdlm/irc_nas/tec/16524/m_ipp_2020.1.216.dmg",
-    "/akdlm/irc_nas/tec/16239/m_ipp_2020.0.166.dmg",
-    "/akdlm/irc_nas/tec/15821/m_ipp_2019.5.281.dmg",
-    "/akdlm/irc_nas/tec/15480/m_ipp_2019.4.233.dmg",
-    "/akdlm/irc_nas/tec/15234/m_ipp_2019.3.199.dmg",
-    "/akdlm/irc_nas/tec/15082/m_ipp_2019.2.184.dmg",
-    "/akdlm/irc_nas/tec/17758/l_ipp_oneapi_p_2021.2.0.233_offline.sh",
-    "/akdlm/irc_nas/tec/17436/l_ipp_oneapi_p_2021.1.1.47_offline.sh",
-    "/akdlm/irc_nas/tec/17154/l_ipp_2020.3.304.tgz",
-    "/akdlm/irc_nas/tec/16846/l_ipp_2020.2.254.tgz",
-    "/akdlm/irc_nas/tec/16534/l_ipp_2020.1.217.tgz",
-    "/akdlm/irc_nas/tec/16233/l_ipp_2020.0.166.tgz",
-    "/akdlm/irc_nas/tec/15817/l_ipp_2019.5.281.tgz",
-    "/akdlm/irc_nas/tec/15541/l_ipp_2019.4.243.tgz",
-    "/akdlm/irc_nas/tec/15276/l_ipp_2019.3.199.tgz",
-    "/akdlm/irc_nas/tec/15096/l_ipp_2019.2.187.tgz",
-]
+# The vendor's installer paths, entry 1 to 30, and the release labels row by row.
+INSTALLER_PATHS = [installer["path"] for installer in GOLDEN["installers"]]
+RELEASE_LABELS = tuple(GOLDEN["releaseLabels"])
+
 
 def installed_files(app_id, icon_sizes):
     """What an install puts under its prefix, relative to it, sorted."""
@@ -88,19 +60,22 @@ def installed_files(app_id, icon_sizes):
     ] + [f"share/icons/hicolor/{s}x{s}/apps/{app_id}.png" for s in icon_sizes])
 
 
-GENERATE_X = (2, 268, 534)
-RELEASE_LINK_X = (88, 352, 624)
-RELEASE_LINK_Y = (196, 234, 275, 315, 356, 395, 437, 475, 515, 555)
+_LAYOUT = GOLDEN["layout"]
+GENERATE_X = tuple(_LAYOUT["generateButtonX"])
+RELEASE_LINK_X = tuple(_LAYOUT["releaseLinkX"])
+RELEASE_LINK_Y = tuple(_LAYOUT["releaseLinkY"])
+RELEASE_LINK_SIZE = tuple(_LAYOUT["releaseLinkSize"])
 
 
 def generate_button_bounds(n):
     column, row = divmod(n - 1, 10)
-    return (GENERATE_X[column], 192 + 40 * row, 76, 32)
+    return (GENERATE_X[column], _LAYOUT["generateButtonTop"] + _LAYOUT["generateButtonStep"] * row,
+            *_LAYOUT["generateButtonSize"])
 
 
 def release_link_bounds(n):
     column, row = divmod(n - 1, 10)
-    return (RELEASE_LINK_X[column], RELEASE_LINK_Y[row], 168, 24)
+    return (RELEASE_LINK_X[column], RELEASE_LINK_Y[row], *RELEASE_LINK_SIZE)
 
 
 def centre(bounds):

@@ -8,11 +8,11 @@ import time
 import unittest
 
 from atspi_bus import SessionBus, client_python
-from harness import (AppTestCase, DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, LEGAL_PAGE, generate_button_bounds,
-                     release_link_bounds, run, wait_for)
+from harness import (AppTestCase, DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, LEGAL_PAGE, RELEASE_LABELS,
+                     generate_button_bounds, release_link_bounds, run, wait_for)
 
 PLATFORMS = ("Windows", "Macintosh", "Linux")
-LABELS = ("2021.2", "2021.1", "2020.3", "2020.2", "2020.1", "2020", "2019.5", "2019.4", "2019.3", "2019.2")
+LABELS = RELEASE_LABELS
 INFO_BOUNDS = {name: bounds for name, bounds, _ in INFO_LINKS}
 
 # Child positions of the panel's widgets, in child order.

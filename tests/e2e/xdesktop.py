@@ -9,7 +9,7 @@ import signal
 import subprocess
 import time
 
-from harness import (GENERATE_X, INFO_LINKS, RELEASE_LINK_X, RELEASE_LINK_Y, run, wait_for)
+from harness import INFO_LINKS, generate_button_bounds, release_link_bounds, run, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(os.path.dirname(HERE))
@@ -154,10 +154,8 @@ def pixel(image, x, y, channels=3):
 
 def _widget_bounds():
     bounds = [b for _, b, _ in INFO_LINKS] + [(8, 595, 96, 16)]  # and the build label
-    for x in GENERATE_X:
-        bounds += [(x, 192 + 40 * row, 76, 32) for row in range(10)]
-    for x in RELEASE_LINK_X:
-        bounds += [(x, y, 168, 24) for y in RELEASE_LINK_Y]
+    bounds += [generate_button_bounds(n) for n in range(1, 31)]
+    bounds += [release_link_bounds(n) for n in range(1, 31)]
     return bounds
 
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GUI.h"
+#include "Golden.h"
 #include "InstallerCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,6 @@ constexpr int generateButtonIndex (int n)
 constexpr int releaseLinkIndex (int n)
 {
     return n == 1 ? 31 : 33 + n;
-}
-
-/** The release label of entry n, written out row by row. */
-inline juce::String releaseLabelOf (int n)
-{
-    static const char* const labels[] = {"2021.2", "2021.1", "2020.3", "2020.2", "2020.1",
-                                         "2020",   "2019.5", "2019.4", "2019.3", "2019.2"};
-    return labels[(n - 1) % 10];
 }
 
 /** Marks the process as a standalone program for its lifetime, as the program's own start does.

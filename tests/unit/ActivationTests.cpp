@@ -58,18 +58,12 @@ TEST_F (ActivationTest, EachGenerateButtonArmsItsOwnLinkThroughEveryRoute)
 
 TEST_F (ActivationTest, ArmedLinksCarryTheInstallerPathsVerbatim)
 {
-    const std::pair<int, const char*> cases[] = {
-        {1, "/akdlm/irc_nas/tec/17739/w_ipp_oneapi_p_2021.2.0.210_offline.exe"},
-        {6, "/akdlm/irc_nas/tec/16223/w_ipp_2020.0.166.exe"},
-        {16, "/akdlm/irc_nas/tec/16239/m_ipp_2020.0.166.dmg"},
-        {30, "/akdlm/irc_nas/tec/15096/l_ipp_2019.2.187.tgz"},
-    };
-
-    for (const auto& [n, path] : cases)
+    for (int n = 1; n <= 30; ++n)
     {
         SCOPED_TRACE (n);
         panel->buttonClicked (&button (n));
-        EXPECT_EQ (link (n).getURL().toString (true), veltrane::downloadHost + path);
+        EXPECT_EQ (link (n).getURL().toString (true),
+                   veltrane::downloadHost + veltrane::test::installerPathOf (n));
     }
 }
 

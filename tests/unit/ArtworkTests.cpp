@@ -4,6 +4,7 @@
 
 #include "GeneratorRun.h"
 #include "GUI.h"
+#include "Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ const Caption platformCaptions[] = {
      34},
 };
 
-const juce::Rectangle<int> productLinkBounds{72, 72, 656, 40};
+const juce::Rectangle<int> productLinkBounds = veltrane::test::infoLinkBounds ("productLink");
 constexpr int productLinkChildIndex = 30;
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "Golden.h"
 #include "InstallerCatalogue.h"
 #include "VeltraneSettings.h"
 
@@ -11,62 +12,28 @@ using veltrane::Platform;
 
 namespace
 {
-struct Expected
+using veltrane::golden::installers;
+using veltrane::golden::releaseLabels;
+
+Platform platformNamed (const juce::String& name)
 {
-    Platform platform;
-    const char* label;
-    const char* path;
-};
-
-// Written out independently of the program's table, from the vendor's list.
-const Expected expectedEntries[] = {
-    {Platform::Windows, "2021.2", "/akdlm/irc_nas/tec/17739/w_ipp_oneapi_p_2021.2.0.210_offline.exe"},
-    {Platform::Windows, "2021.1", "/akdlm/irc_nas/tec/17432/w_ipp_oneapi_p_2021.1.1.47_offline.exe"},
-    {Platform::Windows, "2020.3", "/akdlm/irc_nas/tec/17166/w_ipp_2020.3.311.exe"},
-    {Platform::Windows, "2020.2", "/akdlm/irc_nas/tec/16847/w_ipp_2020.2.254.exe"},
-    {Platform::Windows, "2020.1", "/akdlm/irc_nas/tec/16544/w_ipp_2020.1.216.exe"},
-    {Platform::Windows, "2020", "/akdlm/irc_nas/tec/16223/w_ipp_2020.0.166.exe"},
-    {Platform::Windows, "2019.5", "/akdlm/irc_nas/tec/15807/w_ipp_2019.5.281.exe"},
-    {Platform::Windows, "2019.4", "/akdlm/irc_nas/tec/15550/w_ipp_2019.4.245.exe"},
-    {Platform::Windows, "2019.3", "/akdlm/irc_nas/tec/15248/w_ipp_2019.3.203.exe"},
-    {Platform::Windows, "2019.2", "/akdlm/irc_nas/tec/15099/w_ipp_2019.2.190.exe"},
-    {Platform::Macintosh, "2021.2", "/akdlm/irc_nas/tec/17606/m_ipp_oneapi_p_2021.2.0.192_offline.dmg"},
-    {Platform::Macintosh, "2021.1", "/akdlm/irc_nas/tec/17419/m_ipp_oneapi_p_2021.1.1.45_offline.dmg"},
-    {Platform::Macintosh, "2020.3", "/akdlm/irc_nas/tec/17165/m_ipp_2020.3.301.dmg"},
-    {Platform::Macintosh, "2020.2", "/akdlm/irc_nas/tec/16848/m_ipp_2020.2.258.dmg"},
-    {Platform::Macintosh, "2020.1", "/akdlm/irc_nas/tec/16524/m_ipp_2020.1.216.dmg"},
-    {Platform::Macintosh, "2020", "/akdlm/irc_nas/tec/16239/m_ipp_2020.0.166.dmg"},
-    {Platform::Macintosh, "2019.5", "/akdlm/irc_nas/tec/15821/m_ipp_2019.5.281.dmg"},
-    {Platform::Macintosh, "2019.4", "/akdlm/irc_nas/tec/15480/m_ipp_2019.4.233.dmg"},
-    {Platform::Macintosh, "2019.3", "/akdlm/irc_nas/tec/15234/m_ipp_2019.3.199.dmg"},
-    {Platform::Macintosh, "2019.2", "/akdlm/irc_nas/tec/15082/m_ipp_2019.2.184.dmg"},
-    {Platform::Linux, "2021.2", "/akdlm/irc_nas/tec/17758/l_ipp_oneapi_p_2021.2.0.233_offline.sh"},
-    {Platform::Linux, "2021.1", "/akdlm/irc_nas/tec/17436/l_ipp_oneapi_p_2021.1.1.47_offline.sh"},
-    {Platform::Linux, "2020.3", "/akdlm/irc_nas/tec/17154/l_ipp_2020.3.304.tgz"},
-    {Platform::Linux, "2020.2", "/akdlm/irc_nas/tec/16846/l_ipp_2020.2.254.tgz"},
-    {Platform::Linux, "2020.1", "/akdlm/irc_nas/tec/16534/l_ipp_2020.1.217.tgz"},
-    {Platform::Linux, "2020", "/akdlm/irc_nas/tec/16233/l_ipp_2020.0.166.tgz"},
-    {Platform::Linux, "2019.5", "/akdlm/irc_nas/tec/15817/l_ipp_2019.5.281.tgz"},
-    {Platform::Linux, "2019.4", "/akdlm/irc_nas/tec/15541/l_ipp_2019.4.243.tgz"},
-    {Platform::Linux, "2019.3", "/akdlm/irc_nas/tec/15276/l_ipp_2019.3.199.tgz"},
-    {Platform::Linux, "2019.2", "/akdlm/irc_nas/tec/15096/l_ipp_2019.2.187.tgz"},
-};
-
-const char* const labelsInRowOrder[] = {"2021.2", "2021.1", "2020.3", "2020.2", "2020.1",
-                                        "2020",   "2019.5", "2019.4", "2019.3", "2019.2"};
+    return name == "Windows"     ? Platform::Windows
+           : name == "Macintosh" ? Platform::Macintosh
+                                 : Platform::Linux;
+}
 } // namespace
 
 TEST (Catalogue, HoldsExactlyTheThirtyInstallersInOrder)
 {
     const auto& entries = InstallerCatalogue::entries();
-    ASSERT_EQ (entries.size(), std::size (expectedEntries));
+    ASSERT_EQ (entries.size(), std::size (installers));
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
         SCOPED_TRACE ("entry " + std::to_string (i + 1));
-        EXPECT_EQ (entries[i].platform, expectedEntries[i].platform);
-        EXPECT_STREQ (entries[i].releaseLabel, expectedEntries[i].label);
-        EXPECT_STREQ (entries[i].installerPath, expectedEntries[i].path);
+        EXPECT_EQ (entries[i].platform, platformNamed (installers[i].platform));
+        EXPECT_STREQ (entries[i].releaseLabel, installers[i].label);
+        EXPECT_STREQ (entries[i].installerPath, installers[i].path);
         EXPECT_EQ (&InstallerCatalogue::entry ((int) i + 1), &entries[i]);
     }
 }
@@ -79,7 +46,7 @@ TEST (Catalogue, IsColumnMajorWithTheSameLabelsInEveryColumn)
     {
         SCOPED_TRACE ("entry " + std::to_string (i + 1));
         EXPECT_EQ ((int) entries[i].platform, (int) i / 10);
-        EXPECT_STREQ (entries[i].releaseLabel, labelsInRowOrder[i % 10]);
+        EXPECT_STREQ (entries[i].releaseLabel, releaseLabels[i % 10]);
     }
 }
 
@@ -131,7 +98,7 @@ TEST (Catalogue, InstallerAddressIsTheHostFollowedByThePath)
     for (int n = 1; n <= 30; ++n)
     {
         const auto address = InstallerCatalogue::installerAddress (n);
-        EXPECT_EQ (address, host + expectedEntries[n - 1].path);
+        EXPECT_EQ (address, host + installers[n - 1].path);
         EXPECT_FALSE (address.containsAnyOf ("?# "));
     }
 }
@@ -142,13 +109,13 @@ TEST (Catalogue, FixedLinkTargetsUseTheirHostsAndPaths)
     const juce::String product (settings::productSiteHost);
 
     EXPECT_EQ (productSiteHost, product);
-    EXPECT_EQ (productPageAddress,
-               product + "/content/www/us/en/develop/tools/oneapi/components/ipp.html#gs.ynss4y");
-    EXPECT_EQ (legalPageAddress, product + "/content/www/us/en/legal/trademarks.html");
-    EXPECT_EQ (windowsPageAddress, juce::String (settings::windowsSiteHost) + "/en-in/windows");
-    EXPECT_EQ (macintoshPageAddress, juce::String (settings::macintoshSiteHost) + "/");
-    EXPECT_EQ (linuxPageAddress, juce::String (settings::linuxSiteHost) + "/");
-    EXPECT_EQ (authorPageAddress, juce::String (settings::authorPageAddress));
+    using test::pagePath;
+    EXPECT_EQ (productPageAddress, product + pagePath ("product"));
+    EXPECT_EQ (legalPageAddress, product + pagePath ("legal"));
+    EXPECT_EQ (windowsPageAddress, juce::String (settings::windowsSiteHost) + pagePath ("windows"));
+    EXPECT_EQ (macintoshPageAddress, juce::String (settings::macintoshSiteHost) + pagePath ("macintosh"));
+    EXPECT_EQ (linuxPageAddress, juce::String (settings::linuxSiteHost) + pagePath ("linux"));
+    EXPECT_EQ (authorPageAddress, juce::String (settings::authorPageAddress) + pagePath ("author"));
     EXPECT_NE (juce::String (settings::downloadHost), product);
 
     for (const auto* address : {&productPageAddress, &windowsPageAddress, &macintoshPageAddress,

@@ -38,14 +38,11 @@ juce::String asWritten (const juce::String& text)
     return text;
 }
 
-// The grid, written out as the layout gives it rather than computed like the panel does.
-constexpr int buttonX[] = {2, 268, 534};
-constexpr int linkX[] = {88, 352, 624};
-constexpr int linkY[] = {196, 234, 275, 315, 356, 395, 437, 475, 515, 555};
+// The grid comes from the golden fixture, as the layout gives it.
+using veltrane::test::infoLinkBounds;
 
 ExpectedWidget generateButton (int n, Translate tr)
 {
-    const int column = (n - 1) / 10, row = (n - 1) % 10;
     return {
         "btn" + juce::String (n),
         Kind::generateButton,
@@ -54,16 +51,14 @@ ExpectedWidget generateButton (int n, Translate tr)
         {},
         {},
         {{0x1000100, 0xff0090ff}, {0x1000101, 0xff00648f}, {0x1000102, 0xffffffff}, {0x1000103, 0xff000000}},
-        {buttonX[column], 192 + 40 * row, 76, 32}};
+        test::generateButtonBounds (n)};
 }
 
 ExpectedWidget releaseLink (int n, Translate tr)
 {
-    const int column = (n - 1) / 10, row = (n - 1) % 10;
     const auto label = tr (test::releaseLabelOf (n));
-    return {
-        "link" + juce::String (n),           Kind::hyperlink, label, label, {}, {}, {{0x1001f00, 0xff0f0f0f}},
-        {linkX[column], linkY[row], 168, 24}};
+    return {"link" + juce::String (n),  Kind::hyperlink, label, label, {}, {}, {{0x1001f00, 0xff0f0f0f}},
+            test::releaseLinkBounds (n)};
 }
 
 ExpectedWidget captionLink (const char* member, const juce::String& address, juce::Rectangle<int> bounds,
@@ -87,11 +82,12 @@ std::vector<ExpectedWidget> expectedWidgets (Translate tr)
     for (int n = 1; n <= 30; ++n)
         widgets.push_back (generateButton (n, tr));
 
-    widgets.push_back (captionLink ("productLink", productPageAddress, {72, 72, 656, 40}, tr));
+    widgets.push_back (captionLink ("productLink", productPageAddress, infoLinkBounds ("productLink"), tr));
     widgets.push_back (releaseLink (1, tr));
-    widgets.push_back (captionLink ("windowsLink", windowsPageAddress, {73, 144, 150, 24}, tr));
-    widgets.push_back (captionLink ("macintoshLink", macintoshPageAddress, {344, 144, 160, 24}, tr));
-    widgets.push_back (captionLink ("linuxLink", linuxPageAddress, {584, 144, 150, 24}, tr));
+    widgets.push_back (captionLink ("windowsLink", windowsPageAddress, infoLinkBounds ("windowsLink"), tr));
+    widgets.push_back (
+        captionLink ("macintoshLink", macintoshPageAddress, infoLinkBounds ("macintoshLink"), tr));
+    widgets.push_back (captionLink ("linuxLink", linuxPageAddress, infoLinkBounds ("linuxLink"), tr));
 
     for (int n = 2; n <= 30; ++n)
         widgets.push_back (releaseLink (n, tr));
@@ -105,12 +101,12 @@ std::vector<ExpectedWidget> expectedWidgets (Translate tr)
                         {},
                         {{0x1000201, 0xff000000}, {0x1000200, 0x00000000}, {0x1000205, 0x00000000}},
                         {8, 595, 96, 16}});
-    widgets.push_back (
-        textLink ("termsLink", "Terms of Use", legalPageAddress, 0xffffffff, {608, 8, 88, 16}, tr));
-    widgets.push_back (
-        textLink ("trademarksLink", "Trademarks", legalPageAddress, 0xffffffff, {704, 8, 88, 16}, tr));
+    widgets.push_back (textLink ("termsLink", "Terms of Use", legalPageAddress, 0xffffffff,
+                                 infoLinkBounds ("termsLink"), tr));
+    widgets.push_back (textLink ("trademarksLink", "Trademarks", legalPageAddress, 0xffffffff,
+                                 infoLinkBounds ("trademarksLink"), tr));
     widgets.push_back (textLink ("creditLink", "Developed by Brannoch", authorPageAddress, 0xffd3d3d3,
-                                 {594, 594, 200, 16}, tr));
+                                 infoLinkBounds ("creditLink"), tr));
     return widgets;
 }
 
