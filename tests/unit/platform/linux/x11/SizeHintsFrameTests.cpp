@@ -6,8 +6,7 @@
 #include "platform/linux/x11/LinuxX11.h"
 
 #include "ApplicationFixture.h"
-
-#include <X11/Xutil.h>
+#include "X11Probes.h"
 
 namespace
 {
@@ -61,21 +60,10 @@ protected:
     /** WM_NORMAL_HINTS as the X server holds them, over a connection of our own. */
     Hints readHints() const
     {
-        Hints result;
-
-        if (auto* display = XOpenDisplay (nullptr))
-        {
-            XSizeHints hints{};
-            long supplied = 0;
-
-            if (XGetWMNormalHints (display, handle, &hints, &supplied) != 0 &&
-                (hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize))
-                result = {hints.min_width, hints.min_height, hints.max_width, hints.max_height};
-
-            XCloseDisplay (display);
-        }
-
-        return result;
+        const auto limits = veltrane::test::readSizeLimits (handle);
+        return limits.hasMinAndMax
+                   ? Hints{limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight}
+                   : Hints{};
     }
 
     /** The content's size as the X server holds it. */
