@@ -44,9 +44,9 @@ bool VeltraneApplication::moreThanOneInstanceAllowed()
 // The start-up order, in one place. On Linux the platform hooks open the display
 // and watch for its loss (before the first window), install the signal handlers
 // and the size hints (window built: a constrainer set later would replace the
-// native window, which the Linux peer maps), watch X's event queue, name the
-// window and draw its first frame as it is shown (show), and start the screen
-// reader bridge (ready).
+// native window, which the Linux peer maps), watch X's event queue, name and
+// show the window (show), draw its first frame at once (drawFirstFrame), and
+// start the screen reader bridge (ready).
 void VeltraneApplication::initialise (const juce::String&)
 {
     // Before the window, so that a display lost from its first moment is said too.
@@ -72,10 +72,13 @@ void VeltraneApplication::initialise (const juce::String&)
         panel->getLaunchFailureReporter().watchLaunchesWith (platform->createLaunchWatch());
 
     mainWindow->addToDesktop();
-    platform->show (*mainWindow, getApplicationName());
 
+    // Showing the window hands the focus on to its first control, so the keys'
+    // handling comes first; the ring comes before the first frame, which so shows both.
     keyboardControl = std::make_unique<KeyboardControl> (*mainWindow);
+    platform->show (*mainWindow, getApplicationName());
     focusRing = std::make_unique<FocusRing> (*mainWindow);
+    platform->drawFirstFrame (*mainWindow);
 
     platform->ready();
 }

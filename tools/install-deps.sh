@@ -38,7 +38,8 @@ file
 # `make test`: GoogleTest, an X server and window managers (icewm, fluxbox and
 # metacity too; xsettingsd announces a scaled desktop as GNOME does), the tools
 # that drive the program (ImageMagick reads its pixels back), the accessibility
-# bus and pyatspi that read it as Orca does, and the checkers of what it installs.
+# bus and pyatspi that read it as Orca does, the checkers of what it installs, and
+# the X damage and record libraries of the window watcher that counts its frames.
 TEST_PACKAGES="
 $PACKAGE_PACKAGES
 libgtest-dev
@@ -71,6 +72,9 @@ dbus-daemon
 dbus-bin
 python3-gi
 python3-pyatspi
+libxdamage-dev
+libxfixes-dev
+libxtst-dev
 "
 
 # `make screenshot`: the window under its own X server, captured with ImageMagick.

@@ -48,7 +48,11 @@ public:
     /** The window is on the desktop: makes it visible. */
     virtual void show (juce::ResizableWindow& window, const juce::String&) { window.setVisible (true); }
 
-    /** The window is shown, with its keyboard handling and focus ring in place. */
+    /** The window is shown, with its keyboard handling and focus ring in place:
+        draws its first frame now where the desktop needs it drawn at once. */
+    virtual void drawFirstFrame (juce::ResizableWindow&) {}
+
+    /** The window is shown and drawn. */
     virtual void ready() {}
 
     /** The window is about to go: what watches it goes first. */

@@ -51,7 +51,12 @@ public:
     {
         eventQueueWatch = std::make_unique<LinuxEventQueueWatch> (window);
         LinuxWindowIdentity::apply (window, name);
-        LinuxFirstFrame::show (window);
+        window.setVisible (true);
+    }
+
+    void drawFirstFrame (juce::ResizableWindow& window) override
+    {
+        firstFrame = std::make_unique<LinuxFirstFrame> (window);
 
         // Its first paint sent the framework's hints, which leave the limits out.
         if (sizeHints != nullptr)
@@ -63,6 +68,7 @@ public:
     void windowClosing() override
     {
         atspiBridge.reset();
+        firstFrame.reset();
         eventQueueWatch.reset();
         sizeHints.reset();
     }
@@ -83,6 +89,7 @@ private:
     std::unique_ptr<LinuxSignals> signals;
     std::unique_ptr<LinuxSizeHints> sizeHints;
     std::unique_ptr<LinuxEventQueueWatch> eventQueueWatch;
+    std::unique_ptr<LinuxFirstFrame> firstFrame;
     std::unique_ptr<LinuxAtspiBridge> atspiBridge;
     // Kept until the platform goes, so that a connection lost while shutting down is said too.
     std::unique_ptr<LinuxDisplayLoss> displayLoss;

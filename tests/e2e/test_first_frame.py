@@ -1,0 +1,55 @@
+"""The window's first frame is complete and the only one until something
+changes, counted from outside through the X server by the window watcher
+(RECORD sees every image request the program sends to its window once it is
+viewable; see bench/WindowWatcher.cpp).
+
+Without a window manager nothing can change after the first frame. A window
+manager gives the window the keyboard focus once it has framed it, and the
+focused control and its ring are drawn again then: nothing else may be."""
+
+import csv
+import os
+import subprocess
+import tempfile
+import unittest
+
+from harness import BINARY
+
+WATCHER = os.environ.get("VELTRANE_WINDOW_WATCHER", "")
+WINDOW_MANAGER = os.environ.get("WITH_XVFB_WM", "")
+RUNS = 5
+WINDOW_PIXELS = 800 * 620
+# The focus ring round the first control (the "Terms of Use" link at 608, 8,
+# 88 x 16), three pixels out on each side.
+RING_PIXELS = (88 + 6) * (16 + 6)
+
+
+class FirstFrameTests(unittest.TestCase):
+    def watch(self, runs):
+        with tempfile.TemporaryDirectory(prefix="veltrane-frames-") as tmp:
+            out = os.path.join(tmp, "runs.tsv")
+            # The watcher closes each window as a window manager does, and waits for the exit.
+            subprocess.run([WATCHER, "--runs", str(runs), "--warmup", "0", "--quiet-ms", "500", "--out", out,
+                            "--", "veltrane", BINARY], check=False, timeout=120, stdout=subprocess.DEVNULL)
+            with open(out) as f:
+                return list(csv.DictReader(f, delimiter="\t"))
+
+    def test_one_complete_frame_until_settled(self):
+        rows = self.watch(RUNS)
+        self.assertEqual(len(rows), RUNS)
+        for row in rows:
+            with self.subTest(run=row["run"]):
+                self.assertEqual(row["status"], "ok")
+                self.assertEqual((int(row["width"]), int(row["height"])), (800, 620))
+                requests, pixels = int(row["draw_requests"]), int(row["drawn_pixels"])
+                if not WINDOW_MANAGER:
+                    self.assertEqual((requests, pixels), (1, WINDOW_PIXELS))
+                else:
+                    # One whole frame; at most the focus ring's area besides it.
+                    self.assertIn(requests, (1, 2))
+                    self.assertGreaterEqual(pixels, WINDOW_PIXELS)
+                    self.assertLessEqual(pixels - WINDOW_PIXELS, RING_PIXELS if requests == 2 else 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
