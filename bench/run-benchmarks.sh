@@ -129,6 +129,11 @@ watch_windows --runs "$runs" --warmup 2 --out "$results/startup.tsv" \
     -- veltrane "$app" \
     -- baseline "$baseline"
 
+step "start-up and close without a window manager: veltrane and baseline, $runs runs each, alternating"
+"$xvfb" "$watcher" --runs "$runs" --warmup 2 --out "$results/startup-nowm.tsv" \
+    -- veltrane "$app" \
+    -- baseline "$baseline" || echo "run-benchmarks: some runs failed; see the summary" >&2
+
 step "start-up with $(count_font_files "$many_font_path") font files against $(count_font_files "$default_font_path"), $font_runs runs each"
 watch_windows --runs "$font_runs" --warmup 2 --out "$results/fonts.tsv" \
     -- veltrane-default-fonts "$app" \

@@ -15,7 +15,8 @@ import sys
 
 # The size the repaint goal is measured at, and its reference drawing.
 REPAINT_PIXELS = 810 * 650
-FRAME_GOAL = 1.10
+FRAME_GOAL = 1.00
+SETTLED_GOAL = 1.05
 CLOSE_GOAL = 1.10
 FONTS_GOAL = 1.02
 # "Little more than" a copy and a fill, read as at most a quarter more.
@@ -134,6 +135,60 @@ def millions(n):
     return "%.2f M" % (n / 1e6)
 
 
+def startup_table(p, goals, path, where, memory, artwork_kib):
+    runs, failed = read_runs(path)
+    v, b = runs.get("veltrane", []), runs.get("baseline", [])
+    p("## Start-up, close and peak memory (from outside, %s)" % where)
+    p("")
+    if failed:
+        p("Failed runs (left out): %s" % ", ".join("%s %d" % kv for kv in failed.items()))
+        p("")
+    if not (v and b):
+        return
+    p("| | veltrane | baseline | ratio of medians |")
+    p("|---|---|---|---|")
+    for name, col, digits in (("start to map (ms)", "map_ms", 1), ("start to first complete frame (ms)", "frame_ms", 1),
+                              ("start to settled (ms)", "settled_ms", 1), ("close request to exit (ms)", "close_ms", 2),
+                              ("drawing requests until settled", "draw_requests", 0),
+                              ("pixels drawn until settled", "drawn_pixels", 0),
+                              ("VmHWM before close (KiB)", "hwm_kib", 0), ("ru_maxrss (KiB)", "maxrss_kib", 0),
+                              ("  RssAnon before close (KiB)", "rss_anon_kib", 0),
+                              ("  RssFile before close (KiB)", "rss_file_kib", 0),
+                              ("  RssShmem before close (KiB)", "rss_shmem_kib", 0)):
+        sv, sb = stats(column(v, col)), stats(column(b, col))
+        p("| %s | %s | %s | %.3f |" % (name, fmt(sv, digits), fmt(sb, digits), sv["median"] / sb["median"]))
+        if col == "frame_ms":
+            sv = stats([float(r["frame_ms"]) - float(r["map_ms"]) for r in v])
+            sb = stats([float(r["frame_ms"]) - float(r["map_ms"]) for r in b])
+            p("| map to first complete frame (ms) | %s | %s | %.3f |" % (fmt(sv), fmt(sb), sv["median"] / sb["median"]))
+    p("")
+    draws_v = column(v, "draw_requests")
+    p("Runs of veltrane by drawing requests until settled: %s." % ", ".join(
+        "%d: %d" % (n, draws_v.count(n)) for n in sorted(set(draws_v))))
+    p("")
+
+    def ratio(col):
+        return stats(column(v, col))["median"] / stats(column(b, col))["median"]
+
+    frame, settled, close = ratio("frame_ms"), ratio("settled_ms"), ratio("close_ms")
+    draws = stats(draws_v)["median"]
+    goals.append(("first complete frame <= %.2f x baseline (%s)" % (FRAME_GOAL, where), "%.3f x" % frame,
+                  frame <= FRAME_GOAL))
+    goals.append(("settled <= %.2f x baseline (%s)" % (SETTLED_GOAL, where), "%.3f x" % settled,
+                  settled <= SETTLED_GOAL))
+    goals.append(("drawing requests until settled = baseline's (%s, median)" % where,
+                  "%.0f vs %.0f" % (draws, stats(column(b, "draw_requests"))["median"]),
+                  draws <= stats(column(b, "draw_requests"))["median"]))
+    goals.append(("close to exit <= %.2f x baseline (%s)" % (CLOSE_GOAL, where), "%.3f x" % close,
+                  close <= CLOSE_GOAL))
+    if memory:
+        hwm_v = stats(column(v, "hwm_kib"))["median"]
+        hwm_b = stats(column(b, "hwm_kib"))["median"]
+        budget = hwm_b + artwork_kib + MEMORY_SLACK_KIB
+        goals.append(("peak memory <= baseline + artwork + 1 MiB = %.0f KiB" % budget,
+                      "%.0f KiB (baseline + %.0f KiB)" % (hwm_v, hwm_v - hwm_b), hwm_v <= budget))
+
+
 def main():
     results = sys.argv[1]
     out = []
@@ -165,43 +220,12 @@ def main():
 
     goals = []
 
-    # Start-up, close, memory.
-    runs, failed = read_runs(os.path.join(results, "startup.tsv"))
-    v, b = runs.get("veltrane", []), runs.get("baseline", [])
-    p("## Start-up, close and peak memory (from outside, Xvfb + openbox)")
-    p("")
-    if failed:
-        p("Failed runs (left out): %s" % ", ".join("%s %d" % kv for kv in failed.items()))
-        p("")
-    if v and b:
-        p("| | veltrane | baseline | ratio of medians |")
-        p("|---|---|---|---|")
-        for name, col, digits in (("start to map (ms)", "map_ms", 1), ("start to first complete frame (ms)", "frame_ms", 1),
-                                  ("start to settled (ms)", "settled_ms", 1), ("close request to exit (ms)", "close_ms", 2),
-                                  ("VmHWM before close (KiB)", "hwm_kib", 0), ("ru_maxrss (KiB)", "maxrss_kib", 0),
-                                  ("  RssAnon before close (KiB)", "rss_anon_kib", 0),
-                                  ("  RssFile before close (KiB)", "rss_file_kib", 0),
-                                  ("  RssShmem before close (KiB)", "rss_shmem_kib", 0)):
-            sv, sb = stats(column(v, col)), stats(column(b, col))
-            p("| %s | %s | %s | %.3f |" % (name, fmt(sv, digits), fmt(sb, digits), sv["median"] / sb["median"]))
-            if col == "frame_ms":
-                sv = stats([float(r["frame_ms"]) - float(r["map_ms"]) for r in v])
-                sb = stats([float(r["frame_ms"]) - float(r["map_ms"]) for r in b])
-                p("| map to first complete frame (ms) | %s | %s | %.3f |" % (fmt(sv), fmt(sb), sv["median"] / sb["median"]))
-        p("")
-        draws_v = stats(column(v, "draw_requests"))
-        draws_b = stats(column(b, "draw_requests"))
-        p("Drawing requests until settled (median): veltrane %.0f, baseline %.0f." % (draws_v["median"], draws_b["median"]))
-        p("")
-        frame = stats(column(v, "frame_ms"))["median"] / stats(column(b, "frame_ms"))["median"]
-        close = stats(column(v, "close_ms"))["median"] / stats(column(b, "close_ms"))["median"]
-        hwm_v = stats(column(v, "hwm_kib"))["median"]
-        hwm_b = stats(column(b, "hwm_kib"))["median"]
-        budget = hwm_b + artwork_kib + MEMORY_SLACK_KIB
-        goals.append(("first complete frame <= %.2f x baseline" % FRAME_GOAL, "%.3f x" % frame, frame <= FRAME_GOAL))
-        goals.append(("close to exit <= %.2f x baseline" % CLOSE_GOAL, "%.3f x" % close, close <= CLOSE_GOAL))
-        goals.append(("peak memory <= baseline + artwork + 1 MiB = %.0f KiB" % budget,
-                      "%.0f KiB (baseline + %.0f KiB)" % (hwm_v, hwm_v - hwm_b), hwm_v <= budget))
+    # Start-up, close, memory: with openbox, and without a window manager.
+    for name, where, memory in (("startup.tsv", "Xvfb + openbox", True),
+                                ("startup-nowm.tsv", "Xvfb, no window manager", False)):
+        path = os.path.join(results, name)
+        if os.path.exists(path):
+            startup_table(p, goals, path, where, memory, artwork_kib)
 
     # Fonts.
     runs, failed = read_runs(os.path.join(results, "fonts.tsv"))
