@@ -35,6 +35,12 @@ void FocusRing::paint (juce::Graphics& g)
 void FocusRing::globalFocusChanged (juce::Component* focused)
 {
     follow (focused);
+
+    // The widgets that lost and took the focus are redrawn with the ring now,
+    // together, rather than on the window's next frame: the focus that a window
+    // manager gives a window it has just shown would otherwise come a frame late.
+    if (auto* peer = window.getPeer())
+        peer->performAnyPendingRepaintsNow();
 }
 
 void FocusRing::follow (juce::Component* focused)
