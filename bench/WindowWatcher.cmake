@@ -12,3 +12,5 @@ endif()
 add_executable(veltrane_window_watcher "${CMAKE_CURRENT_LIST_DIR}/WindowWatcher.cpp")
 target_link_libraries(veltrane_window_watcher PRIVATE X11::X11 X11::Xdamage X11::Xfixes X11::Xtst
                                                       juce::juce_recommended_warning_flags)
+# Where the benchmarks' script looks for it, whichever directory defines it first.
+set_target_properties(veltrane_window_watcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")

@@ -155,8 +155,11 @@ def startup_table(p, goals, path, where, memory, artwork_kib):
                               ("  RssAnon before close (KiB)", "rss_anon_kib", 0),
                               ("  RssFile before close (KiB)", "rss_file_kib", 0),
                               ("  RssShmem before close (KiB)", "rss_shmem_kib", 0)):
+        if col not in v[0]:
+            continue  # a watcher older than the column
         sv, sb = stats(column(v, col)), stats(column(b, col))
-        p("| %s | %s | %s | %.3f |" % (name, fmt(sv, digits), fmt(sb, digits), sv["median"] / sb["median"]))
+        ratio_text = "%.3f" % (sv["median"] / sb["median"]) if sb["median"] else "–"
+        p("| %s | %s | %s | %s |" % (name, fmt(sv, digits), fmt(sb, digits), ratio_text))
         if col == "frame_ms":
             sv = stats([float(r["frame_ms"]) - float(r["map_ms"]) for r in v])
             sb = stats([float(r["frame_ms"]) - float(r["map_ms"]) for r in b])

@@ -10,6 +10,8 @@ JUCE_CREATE_APPLICATION_DEFINE (veltrane::VeltraneApplication)
 
 int main (int argc, char* argv[])
 {
+    veltrane::PlatformHooks::beforeAnything();
+
     // Answered first: asking for help or the version needs no display.
     if (const auto reply = veltrane::CommandLine::replyFor (argc, argv))
         return veltrane::CommandLine::print (*reply, stdout, stderr);

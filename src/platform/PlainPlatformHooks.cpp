@@ -10,6 +10,8 @@ std::unique_ptr<PlatformHooks> PlatformHooks::create (std::function<void()>)
     return std::make_unique<PlatformHooks>();
 }
 
+void PlatformHooks::beforeAnything() {}
+
 juce::String PlatformHooks::describeMissingDisplay()
 {
     return {};

@@ -65,6 +65,10 @@ public:
         cannot tell a failed launch. */
     virtual std::unique_ptr<LaunchWatch> createLaunchWatch() { return nullptr; }
 
+    /** First thing in main, before anything allocates or starts a thread:
+        process-wide settings (on Linux, the heap's; see LinuxHeapSettings). */
+    static void beforeAnything();
+
     /** Empty when the program can open its display, otherwise a one-line reason. */
     static juce::String describeMissingDisplay();
 

@@ -3,6 +3,7 @@
 #include "platform/PlatformHooks.h"
 
 #include "platform/linux/atspi/LinuxAtspiBridge.h"
+#include "platform/linux/process/LinuxHeapSettings.h"
 #include "platform/linux/process/LinuxLaunchWatch.h"
 #include "platform/linux/process/LinuxSignals.h"
 #include "platform/linux/x11/LinuxDisplayCheck.h"
@@ -101,6 +102,11 @@ private:
 std::unique_ptr<PlatformHooks> PlatformHooks::create (std::function<void()> onQuitRequest)
 {
     return std::make_unique<LinuxPlatformHooks> (std::move (onQuitRequest));
+}
+
+void PlatformHooks::beforeAnything()
+{
+    LinuxHeapSettings::apply();
 }
 
 juce::String PlatformHooks::describeMissingDisplay()

@@ -1,0 +1,43 @@
+// The heap's threshold for mapped blocks: a large block freed does not move it.
+
+#include "platform/linux/process/LinuxHeapSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <malloc.h>
+
+namespace
+{
+size_t mappedBlocks()
+{
+    return mallinfo2().hblks;
+}
+
+void* touched (size_t size)
+{
+    // Written to, so that the compiler keeps the allocation.
+    auto* block = static_cast<volatile char*> (std::malloc (size));
+    block[0] = 1;
+    block[size - 1] = 1;
+    return const_cast<char*> (block);
+}
+} // namespace
+
+TEST (HeapSettings, BlocksAboveTheThresholdStayMappedAfterALargerOneIsFreed)
+{
+    veltrane::LinuxHeapSettings::apply();
+
+    // As the artwork decode's work buffer: mapped, then freed.
+    std::free (touched (4 * 1024 * 1024));
+
+    for (const size_t size : {size_t (veltrane::LinuxHeapSettings::mappedBlockThreshold) + 4096,
+                              size_t (512 * 1024), size_t (2 * 1024 * 1024)})
+    {
+        const auto before = mappedBlocks();
+        auto* block = touched (size);
+        EXPECT_EQ (mappedBlocks(), before + 1) << size << " bytes came from the heap";
+        std::free (block);
+        EXPECT_EQ (mappedBlocks(), before) << size << " bytes stayed mapped after being freed";
+    }
+}
