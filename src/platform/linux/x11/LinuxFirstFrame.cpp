@@ -1,5 +1,4 @@
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "LinuxX11.h"
 
 #include "LinuxFirstFrame.h"
 
@@ -10,12 +9,6 @@ namespace veltrane
 
 namespace
 {
-::Display* frameworkDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-}
-
 using WireToEvent = Bool (*) (::Display*, XEvent*, xEvent*);
 } // namespace
 
@@ -56,7 +49,7 @@ bool LinuxFirstFrame::covers (unsigned long exposeSerial) const noexcept
 LinuxFirstFrame::LinuxFirstFrame (juce::Component& window)
 {
     auto* peer = window.getPeer();
-    auto* xDisplay = frameworkDisplay();
+    auto* xDisplay = x11::frameworkDisplay();
 
     if (peer == nullptr)
         return;
@@ -70,7 +63,7 @@ LinuxFirstFrame::LinuxFirstFrame (juce::Component& window)
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
         display = xDisplay;
-        windowHandle = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+        windowHandle = x11::nativeWindowOf (window);
         LinuxFirstFrameFilter::active = this;
         LinuxFirstFrameFilter::previous =
             XESetWireToEvent (xDisplay, Expose, &LinuxFirstFrameFilter::convert);
@@ -101,7 +94,7 @@ LinuxFirstFrame::~LinuxFirstFrame()
     // Only while the framework still has the connection this was set up on.
     juce::XWindowSystemUtilities::ScopedXLock lock;
 
-    if (frameworkDisplay() == xDisplay)
+    if (x11::frameworkDisplay() == xDisplay)
         XESetWireToEvent (xDisplay, Expose, LinuxFirstFrameFilter::previous);
 
     LinuxFirstFrameFilter::active = nullptr;
