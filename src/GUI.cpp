@@ -246,13 +246,18 @@ void GUI::addBuildLabel()
     buildLabel->setBounds (8, 595, 96, 16);
 }
 
+void GUI::takeArtwork()
+{
+    if (pendingArtworkData == nullptr)
+        return;
+
+    backgroundImage = ArtworkPreload::take (pendingArtworkData, pendingArtworkSize);
+    pendingArtworkData = nullptr;
+}
+
 void GUI::paint (juce::Graphics& g)
 {
-    if (pendingArtworkData != nullptr)
-    {
-        backgroundImage = ArtworkPreload::take (pendingArtworkData, pendingArtworkSize);
-        pendingArtworkData = nullptr;
-    }
+    takeArtwork();
 
     g.fillAll (juce::Colour (fillColour));
     g.setColour (juce::Colours::black);

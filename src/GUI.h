@@ -28,6 +28,11 @@ public:
 
     ~GUI() override;
 
+    /** Takes the artwork now if it is still being decoded at start-up, waiting
+        for it; otherwise the first paint does, when the window's image for it is
+        already made and the decode's work buffer is still held beside it. */
+    void takeArtwork();
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;

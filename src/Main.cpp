@@ -78,6 +78,10 @@ void VeltraneApplication::initialise (const juce::String&)
     keyboardControl = std::make_unique<KeyboardControl> (*mainWindow);
     platform->show (*mainWindow, getApplicationName());
     focusRing = std::make_unique<FocusRing> (*mainWindow);
+
+    if (auto* panel = dynamic_cast<GUI*> (mainWindow->getContentComponent()))
+        panel->takeArtwork();
+
     platform->drawFirstFrame (*mainWindow);
 
     platform->ready();
