@@ -8,6 +8,22 @@
 
 JUCE_CREATE_APPLICATION_DEFINE (veltrane::VeltraneApplication)
 
+namespace
+{
+using PreinitFunction = void (*) (int, char**, char**);
+
+void atFirstInstruction (int, char**, char**)
+{
+    veltrane::PlatformHooks::atFirstInstruction();
+}
+} // namespace
+
+// The loader runs these before any library's initialisers, the framework's
+// static objects and main: a quit request that came while the program starts
+// would otherwise end it by the signal.
+__attribute__ ((section (".preinit_array"), used)) static const PreinitFunction firstInstruction =
+    atFirstInstruction;
+
 int main (int argc, char* argv[])
 {
     veltrane::PlatformHooks::beforeAnything();

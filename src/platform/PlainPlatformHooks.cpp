@@ -12,6 +12,8 @@ std::unique_ptr<PlatformHooks> PlatformHooks::create (std::function<void()>)
 
 void PlatformHooks::beforeAnything() {}
 
+void PlatformHooks::atFirstInstruction() {}
+
 juce::String PlatformHooks::describeMissingDisplay()
 {
     return {};

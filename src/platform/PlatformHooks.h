@@ -69,6 +69,10 @@ public:
         process-wide settings (on Linux, the heap's; see LinuxHeapSettings). */
     static void beforeAnything();
 
+    /** The program's first instruction, before any library's initialisers: a
+        quit request from here on is held until the event loop runs. */
+    static void atFirstInstruction();
+
     /** Empty when the program can open its display, otherwise a one-line reason. */
     static juce::String describeMissingDisplay();
 

@@ -114,7 +114,7 @@ def children_of(pid):
     return found
 
 
-def _default_signal_state():
+def default_signal_state():
     """Runs in the child before veltrane starts: every signal at its default and
     none blocked, as a desktop launcher starts programs. Whatever the browser it
     starts then inherits is the program's own doing, not that of the shell that
@@ -148,7 +148,7 @@ class App:
         self.start_content = content  # in device pixels: larger on a scaled desktop
         self.process = subprocess.Popen([*wrapper, binary or BINARY, *args], env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr,
-                                        preexec_fn=_default_signal_state)
+                                        preexec_fn=default_signal_state)
         self.window = self._find_window()
 
     def _find_window(self):

@@ -3,8 +3,11 @@
 import ctypes
 import os
 import signal
+import subprocess
+import time
+import unittest
 
-from harness import AppTestCase, run, wait_for
+from harness import BINARY, AppTestCase, default_signal_state, run, wait_for
 
 
 def close_request(app):
@@ -89,3 +92,61 @@ class RepeatedQuitTests(AppTestCase):
                 path(app)
                 self.assertEndsCleanly(app)
                 app.cleanup()
+
+
+# Milliseconds after the program was started, for each quit signal.
+EARLY_DELAYS_MS = [0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 15, 20, 25, 30, 35, 40, 45, 50]
+QUIT_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
+
+
+def startup_state(pid):
+    """(signals the process catches, its number of threads, whether it has a socket
+    open), read from /proc; None once it has ended."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            fields = dict(line.split(":", 1) for line in f.read().splitlines() if ":" in line)
+        links = []
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                links.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
+            except OSError:
+                pass
+    except OSError:
+        return None
+    caught = int(fields["SigCgt"].strip(), 16)
+    return caught, int(fields["Threads"]), any(link.startswith("socket:") for link in links)
+
+
+class StartupQuitTests(unittest.TestCase):
+    def test_a_quit_signal_at_any_moment_of_the_start_ends_with_status_zero(self):
+        # Before the program's first instruction the dynamic loader runs (a few
+        # milliseconds), where no program can catch a signal. A run counts as that
+        # only if, just before the signal, the process neither caught it nor had
+        # done anything of its own: one thread, no socket.
+        before_first_instruction = 0
+        for signum in QUIT_SIGNALS:
+            for delay in EARLY_DELAYS_MS:
+                with self.subTest(signal=signal.Signals(signum).name, delay_ms=delay):
+                    app = subprocess.Popen([BINARY], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                           preexec_fn=default_signal_state)
+                    self.addCleanup(lambda p=app: p.poll() is None and (p.kill(), p.wait()))
+                    started = time.monotonic()
+                    remaining = delay / 1000 - (time.monotonic() - started)
+                    if remaining > 0:
+                        time.sleep(remaining)
+                    state = startup_state(app.pid)
+                    app.send_signal(signum)
+                    try:
+                        _, stderr = app.communicate(timeout=60)
+                    except subprocess.TimeoutExpired:
+                        app.kill()
+                        app.wait()
+                        self.fail("still running a minute after the signal")
+                    in_loader = state is not None and not state[0] & (1 << (signum - 1)) and state[1] == 1 \
+                        and not state[2]
+                    if in_loader and app.returncode == -signum:
+                        before_first_instruction += 1
+                        continue
+                    self.assertEqual(app.returncode, 0, f"state before the signal {state}; {stderr.decode()}")
+        print(f"{before_first_instruction} of {len(QUIT_SIGNALS) * len(EARLY_DELAYS_MS)} signals came "
+              "before the program's first instruction")

@@ -30,6 +30,11 @@ public:
 
     void beforeFirstWindow() override
     {
+        // First: a quit request from now on, or one held since the program
+        // started, is acted on as soon as the event loop runs.
+        if (signals == nullptr)
+            signals = std::make_unique<LinuxSignals> (onQuitRequest);
+
         // Before the window, so that a display lost from its first moment is said too.
         if (displayLoss == nullptr)
             displayLoss = std::make_unique<LinuxDisplayLoss>();
@@ -37,9 +42,6 @@ public:
 
     void windowBuilt (juce::ResizableWindow& window, const WindowLimits& limits) override
     {
-        if (signals == nullptr)
-            signals = std::make_unique<LinuxSignals> (onQuitRequest);
-
         // Before the window goes on the desktop: setting a constrainer replaces a
         // window's native window (TopLevelWindow::recreateDesktopWindow), and the
         // Linux peer maps each one it brings to the front, shown or not, so a window
@@ -107,6 +109,11 @@ std::unique_ptr<PlatformHooks> PlatformHooks::create (std::function<void()> onQu
 void PlatformHooks::beforeAnything()
 {
     LinuxHeapSettings::apply();
+}
+
+void PlatformHooks::atFirstInstruction()
+{
+    LinuxSignals::catchFromStart();
 }
 
 juce::String PlatformHooks::describeMissingDisplay()

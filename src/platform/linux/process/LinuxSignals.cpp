@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace veltrane
 {
@@ -16,9 +17,13 @@ namespace veltrane
 namespace
 {
 constexpr std::array<int, 4> handledSignals{SIGCHLD, SIGTERM, SIGHUP, SIGINT};
+constexpr std::array<int, 3> quitSignals{SIGTERM, SIGHUP, SIGINT};
 
 std::atomic<int> signalWriteFd{-1};
 std::array<struct sigaction, handledSignals.size()> previousActions{};
+
+// The read end of the pipe that catchFromStart made, until an object takes it.
+int waitingReadFd = -1;
 
 extern "C" void forwardSignal (int signalNumber)
 {
@@ -31,31 +36,61 @@ extern "C" void forwardSignal (int signalNumber)
 
     errno = savedErrno;
 }
+
+void route (int signalNumber, struct sigaction* previous)
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = forwardSignal;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART | (signalNumber == SIGCHLD ? SA_NOCLDSTOP : 0);
+    ::sigaction (signalNumber, &action, previous);
+}
 } // namespace
 
-LinuxSignals::LinuxSignals (std::function<void()> onQuit)
-    : onQuitRequest (std::move (onQuit))
+void LinuxSignals::catchFromStart()
 {
+    if (signalWriteFd >= 0)
+        return;
+
     int fds[2];
 
     if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
 
-    readFd = fds[0];
+    waitingReadFd = fds[0];
     signalWriteFd = fds[1];
+
+    for (auto s : quitSignals)
+        route (s, nullptr);
+}
+
+LinuxSignals::LinuxSignals (std::function<void()> onQuit)
+    : onQuitRequest (std::move (onQuit))
+{
+    if (waitingReadFd >= 0)
+    {
+        // What came since the start waits in it and is read once the loop runs.
+        readFd = std::exchange (waitingReadFd, -1);
+    }
+    else
+    {
+        int fds[2];
+
+        if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+
+        readFd = fds[0];
+        signalWriteFd = fds[1];
+    }
 
     juce::LinuxEventLoop::registerFdCallback (readFd, [this] (int) { drainPipe(); });
 
+    // Again for SIGINT: the framework's message manager puts its own in place
+    // while the application starts.
     for (size_t i = 0; i < handledSignals.size(); ++i)
-    {
-        struct sigaction action
-        {
-        };
-        action.sa_handler = forwardSignal;
-        sigemptyset (&action.sa_mask);
-        action.sa_flags = SA_RESTART | (handledSignals[i] == SIGCHLD ? SA_NOCLDSTOP : 0);
-        ::sigaction (handledSignals[i], &action, &previousActions[i]);
-    }
+        route (handledSignals[i], &previousActions[i]);
 
     // A child may have ended before the handler was in place.
     reapChildren();

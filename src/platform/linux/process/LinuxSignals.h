@@ -18,6 +18,13 @@ namespace veltrane
 class LinuxSignals final
 {
 public:
+    /** Catches the quit signals from the program's first instruction on. Until an
+        object takes the pipe over, each one is only noted there, and the object acts
+        on it once the event loop runs; without this a request made while the
+        program starts ends it by the signal. These handlers stay after the last
+        object has gone, so a request made while the program ends changes nothing. */
+    static void catchFromStart();
+
     explicit LinuxSignals (std::function<void()> onQuitRequest);
     ~LinuxSignals();
 

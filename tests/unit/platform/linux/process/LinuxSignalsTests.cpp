@@ -300,3 +300,25 @@ TEST_F (LinuxSignalsTest, AFloodOfSignalsNeitherBlocksTheSenderNorLosesAChildTha
     ::raise (SIGHUP);
     EXPECT_TRUE (dispatchUntil ([&] { return quits.count > quitsBefore; }, 5000));
 }
+
+TEST_F (LinuxSignalsTest, AQuitSignalCaughtFromTheStartIsActedOnOnceTheObjectReadsThePipe)
+{
+    // As the program starts: caught before any object exists, acted on later.
+    LinuxSignals::catchFromStart();
+    ::raise (SIGTERM);
+    ::raise (SIGHUP);
+
+    QuitCounter quits;
+    {
+        LinuxSignals signals (quits.callback());
+        EXPECT_EQ (quits.count, 0) << "acted on only once the event loop runs";
+        EXPECT_TRUE (dispatchUntil ([&] { return quits.count > 0; }, 5000));
+    }
+
+    // After the last object: still caught, and nothing left to stop.
+    const auto quitsBefore = quits.count;
+    ::raise (SIGINT);
+    ::raise (SIGTERM);
+    dispatchUntil ([] { return false; }, 100);
+    EXPECT_EQ (quits.count, quitsBefore);
+}
