@@ -32,6 +32,9 @@ int main (int argc, char* argv[])
     if (const auto reply = veltrane::CommandLine::replyFor (argc, argv))
         return veltrane::CommandLine::print (*reply, stdout, stderr);
 
+    // A display lost from here on is said, also while it is checked for.
+    veltrane::PlatformHooks::atStartOfMain();
+
     // Without an X server the framework would crash on its first window.
     const auto problem = veltrane::PlatformHooks::describeMissingDisplay();
 

@@ -14,8 +14,8 @@ namespace veltrane
 VeltraneApplication::VeltraneApplication()
     : platform (PlatformHooks::create ([this] { systemRequestedQuit(); }))
 {
-    // The artwork decodes on a worker while the framework opens the display
-    // and the window is built; the panel takes it before its first paint.
+    // The artwork decodes on a worker while the window is built; the panel
+    // takes it before its first paint.
     ArtworkPreload::start (GUI::embeddedArtworkData(), GUI::embeddedArtworkSize());
 }
 
@@ -42,14 +42,15 @@ bool VeltraneApplication::moreThanOneInstanceAllowed()
 }
 
 // The start-up order, in one place. On Linux the platform hooks open the display
-// and watch for its loss (before the first window), install the signal handlers
-// and the size hints (window built: a constrainer set later would replace the
-// native window, which the Linux peer maps), watch X's event queue, name and
-// show the window (show), draw its first frame at once (drawFirstFrame), and
+// and watch for its loss (made, before the command manager asks the desktop
+// about monitors), take over the quit signals held since the start (before the
+// first window), install the size hints (window built: a constrainer set later
+// would replace the native window, which the Linux peer maps), watch X's event
+// queue, name and show the window (show), draw its first frame at once
+// (drawFirstFrame), and
 // start the screen reader bridge (ready).
 void VeltraneApplication::initialise (const juce::String&)
 {
-    // Before the window, so that a display lost from its first moment is said too.
     platform->beforeFirstWindow();
 
     // Before any widget exists, so that none measures its text in another face.

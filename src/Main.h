@@ -51,7 +51,9 @@ public:
 private:
     void deleteWindow();
 
-    // First, so that it goes last: a display lost while shutting down is said too.
+    // First: made before the command manager asks the desktop about monitors,
+    // which needs the display; and last to go, so that a display lost while
+    // shutting down is said too.
     std::unique_ptr<PlatformHooks> platform;
     std::unique_ptr<MainWindow> mainWindow;
     juce::ApplicationCommandManager commandManager;

@@ -14,6 +14,8 @@ void PlatformHooks::beforeAnything() {}
 
 void PlatformHooks::atFirstInstruction() {}
 
+void PlatformHooks::atStartOfMain() {}
+
 juce::String PlatformHooks::describeMissingDisplay()
 {
     return {};

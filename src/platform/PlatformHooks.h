@@ -34,7 +34,9 @@ public:
     };
 
     /** This build's platform; onQuitRequest runs on the message thread when the
-        desktop asks the program to end. Does nothing yet. */
+        desktop asks the program to end. Made before anything asks the framework
+        about monitors: on Linux it has the framework open its display, and ends
+        the program with the one line when there is none. */
     static std::unique_ptr<PlatformHooks> create (std::function<void()> onQuitRequest);
 
     virtual ~PlatformHooks() = default;
@@ -72,6 +74,9 @@ public:
     /** The program's first instruction, before any library's initialisers: a
         quit request from here on is held until the event loop runs. */
     static void atFirstInstruction();
+
+    /** The start of main, before the display is checked for: its loss is said from here on. */
+    static void atStartOfMain();
 
     /** Empty when the program can open its display, otherwise a one-line reason. */
     static juce::String describeMissingDisplay();

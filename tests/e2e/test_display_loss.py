@@ -8,6 +8,7 @@ import socket
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
 from harness import BINARY, run, wait_for
@@ -85,6 +86,13 @@ def shared_segments(pid):
     """The SysV shared-memory segments the process has attached (its window images)."""
     with open(f"/proc/{pid}/maps") as f:
         return sorted({int(line.split()[4]) for line in f if " /SYSV" in line})
+
+
+def segment_creators():
+    """{segment id: id of the process that made it} of the SysV shared-memory segments there are."""
+    listed = subprocess.run(["ipcs", "-m", "-p"], capture_output=True, text=True, check=True).stdout.splitlines()
+    return {int(fields[0]): int(fields[2]) for fields in (line.split() for line in listed)
+            if len(fields) >= 4 and fields[0].isdigit() and fields[2].isdigit()}
 
 
 def segment_exists(segment):
@@ -166,6 +174,46 @@ class DisplayLossTests(unittest.TestCase):
         wait_for(killed, timeout=20, what="xkill to find the window")
         self.assertReportsLossOf(app, server.display)
         self.assertLeavesNoSharedImages(segments)
+
+
+# Milliseconds after the program was started, every half millisecond.
+EARLY_LOSS_DELAYS_MS = [n / 2 for n in range(41)]
+
+
+class EarlyDisplayLossTests(unittest.TestCase):
+    def test_the_x_server_ends_at_any_moment_of_the_start(self):
+        # Whatever the program was doing, from the check for a display to the
+        # first window: status 1 and the one line, nothing else said, no crash,
+        # no shared image left behind.
+        for delay in EARLY_LOSS_DELAYS_MS:
+            with self.subTest(delay_ms=delay):
+                server = XServer()
+                self.addCleanup(server.stop)
+                # An earlier process with the same id may have left one.
+                before = set(segment_creators())
+                app = subprocess.Popen([BINARY], env=dict(os.environ, DISPLAY=server.display),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                self.addCleanup(lambda p=app: p.poll() is None and (p.kill(), p.wait()))
+                started = time.monotonic()
+                remaining = delay / 1000 - (time.monotonic() - started)
+                if remaining > 0:
+                    time.sleep(remaining)
+                server.process.kill()
+                try:
+                    _, stderr = app.communicate(timeout=60)
+                except subprocess.TimeoutExpired:
+                    self.fail("still running a minute after its display went")
+                server.stop()
+                lines = [line for line in stderr.decode(errors="replace").splitlines()
+                         if not line.startswith("ERROR: X returned ")]
+                self.assertEqual(app.returncode, 1, lines)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertRegex(lines[0], f'^veltrane: .*display "{server.display}"')
+                left = [segment for segment, creator in segment_creators().items()
+                        if creator == app.pid and segment not in before]
+                for segment in left:
+                    subprocess.run(["ipcrm", "-m", str(segment)], capture_output=True)
+                self.assertEqual(left, [], "shared images left behind")
 
 
 if __name__ == "__main__":

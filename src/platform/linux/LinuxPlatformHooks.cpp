@@ -23,8 +23,10 @@ namespace
 class LinuxPlatformHooks final : public PlatformHooks
 {
 public:
+    // The framework's connection is made here, or its absence said.
     explicit LinuxPlatformHooks (std::function<void()> quit)
-        : onQuitRequest (std::move (quit))
+        : onQuitRequest (std::move (quit)),
+          displayLoss (std::make_unique<LinuxDisplayLoss>())
     {
     }
 
@@ -35,9 +37,6 @@ public:
         if (signals == nullptr)
             signals = std::make_unique<LinuxSignals> (onQuitRequest);
 
-        // Before the window, so that a display lost from its first moment is said too.
-        if (displayLoss == nullptr)
-            displayLoss = std::make_unique<LinuxDisplayLoss>();
     }
 
     void windowBuilt (juce::ResizableWindow& window, const WindowLimits& limits) override
@@ -89,13 +88,13 @@ public:
 
 private:
     std::function<void()> onQuitRequest;
+    // First, so that it goes last: a connection lost while shutting down is said too.
+    std::unique_ptr<LinuxDisplayLoss> displayLoss;
     std::unique_ptr<LinuxSignals> signals;
     std::unique_ptr<LinuxSizeHints> sizeHints;
     std::unique_ptr<LinuxEventQueueWatch> eventQueueWatch;
     std::unique_ptr<LinuxFirstFrame> firstFrame;
     std::unique_ptr<LinuxAtspiBridge> atspiBridge;
-    // Kept until the platform goes, so that a connection lost while shutting down is said too.
-    std::unique_ptr<LinuxDisplayLoss> displayLoss;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxPlatformHooks)
 };
@@ -114,6 +113,11 @@ void PlatformHooks::beforeAnything()
 void PlatformHooks::atFirstInstruction()
 {
     LinuxSignals::catchFromStart();
+}
+
+void PlatformHooks::atStartOfMain()
+{
+    LinuxDisplayLoss::watchFromStart();
 }
 
 juce::String PlatformHooks::describeMissingDisplay()

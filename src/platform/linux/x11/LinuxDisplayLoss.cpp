@@ -7,6 +7,8 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 namespace veltrane
@@ -79,12 +81,17 @@ void releaseSharedImages()
     ::close (maps);
 }
 
-int reportLossAndExit (Display* display)
+// The display the program was started on, for a loss before the framework has a connection.
+char startDisplayName[256] = {};
+
+// Set while the framework opens its connection, with its own handler in place.
+std::atomic<bool> frameworkConnecting{false};
+
+[[noreturn]] void reportLossOfAndExit (const char* name)
 {
     // Only async-signal-safe calls from here on: the connection is gone, the
     // event loop may be inside Xlib, and the program's destructors would talk
     // to the server again.
-    const char* name = display != nullptr ? DisplayString (display) : nullptr;
     const char* parts[] = {"veltrane: lost the connection to display \"", name != nullptr ? name : "",
                            "\"\n"};
 
@@ -99,25 +106,65 @@ int reportLossAndExit (Display* display)
     releaseSharedImages();
     ::_exit (1);
 }
-} // namespace
 
-LinuxDisplayLoss::LinuxDisplayLoss()
+int reportLossAndExit (Display* display)
 {
-    // The framework installs its own handler when it opens its connection, over
-    // whatever was there: have it do so first.
-    juce::XWindowSystem::getInstance();
-    previousHandler = XSetIOErrorHandler (reportLossAndExit);
+    const char* name = display != nullptr ? DisplayString (display) : nullptr;
+    reportLossOfAndExit (name != nullptr ? name : startDisplayName);
+}
 
-    // A connection cut from the server's side (xkill, a window manager's kill)
-    // makes the next write raise SIGPIPE, which would end the process before
-    // Xlib sees the error; with it caught, the write fails and Xlib reports.
+// The framework's handler returns, and Xlib then ends the process with exit(1).
+void reportLossWhileFrameworkConnects()
+{
+    if (frameworkConnecting)
+        reportLossOfAndExit (startDisplayName);
+}
+
+void rememberDisplayName()
+{
+    if (const auto* name = std::getenv ("DISPLAY"); name != nullptr && startDisplayName[0] == 0)
+        std::strncpy (startDisplayName, name, sizeof (startDisplayName) - 1);
+}
+
+void catchPipeSignal (struct sigaction* previous)
+{
     struct sigaction action
     {
     };
     action.sa_handler = ignorePipeSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset (&action.sa_mask);
-    sigaction (SIGPIPE, &action, &previousPipeAction);
+    sigaction (SIGPIPE, &action, previous);
+}
+} // namespace
+
+void LinuxDisplayLoss::watchFromStart()
+{
+    rememberDisplayName();
+    XSetIOErrorHandler (reportLossAndExit);
+
+    // A connection cut from the server's side (xkill, a window manager's kill)
+    // makes the next write raise SIGPIPE, which would end the process before
+    // Xlib sees the error; with it caught, the write fails and Xlib reports.
+    catchPipeSignal (nullptr);
+}
+
+LinuxDisplayLoss::LinuxDisplayLoss()
+{
+    static const bool exitWatched = std::atexit (reportLossWhileFrameworkConnects) == 0;
+    juce::ignoreUnused (exitWatched);
+    rememberDisplayName();
+
+    frameworkConnecting = true;
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    frameworkConnecting = false;
+
+    // A framework without a connection would crash on its first question about monitors.
+    if (!windowSystem->isX11Available() || windowSystem->getDisplay() == nullptr)
+        reportLossOfAndExit (startDisplayName);
+
+    previousHandler = XSetIOErrorHandler (reportLossAndExit);
+    catchPipeSignal (&previousPipeAction);
 }
 
 LinuxDisplayLoss::~LinuxDisplayLoss()
