@@ -97,6 +97,29 @@ def wait_for(predicate, timeout=10.0, interval=0.02, what="condition"):
     raise AssertionError("timed out waiting for " + (what() if callable(what) else what))
 
 
+def shared_segments(pid):
+    """The SysV shared-memory segments the process has attached (its window images)."""
+    with open(f"/proc/{pid}/maps") as f:
+        return sorted({int(line.split()[4]) for line in f if " /SYSV" in line})
+
+
+def segment_creators():
+    """{segment id: id of the process that made it} of the SysV shared-memory segments there are."""
+    listed = subprocess.run(["ipcs", "-m", "-p"], capture_output=True, text=True, check=True).stdout.splitlines()
+    return {int(fields[0]): int(fields[2]) for fields in (line.split() for line in listed)
+            if len(fields) >= 4 and fields[0].isdigit() and fields[2].isdigit()}
+
+
+def segment_status(segment):
+    """(permission bits, marked for removal, attachments) of a segment, or None once it is gone."""
+    shown = subprocess.run(["ipcs", "-m", "-i", str(segment)], capture_output=True, text=True).stdout
+    fields = dict(item.split("=", 1) for item in shown.split() if "=" in item)
+    if "mode" not in fields:
+        return None
+    mode = int(fields["mode"], 8)
+    return mode & 0o777, bool(mode & 0o1000), int(fields["nattch"])
+
+
 def children_of(pid):
     """(pid, state) of the direct children of pid, read from /proc."""
     found = []

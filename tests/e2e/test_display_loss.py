@@ -11,7 +11,7 @@ import threading
 import time
 import unittest
 
-from harness import BINARY, run, wait_for
+from harness import BINARY, run, segment_creators, shared_segments, wait_for
 
 
 class XServer:
@@ -80,19 +80,6 @@ class ForwardedLink:
                 except OSError:
                     pass
                 s.close()
-
-
-def shared_segments(pid):
-    """The SysV shared-memory segments the process has attached (its window images)."""
-    with open(f"/proc/{pid}/maps") as f:
-        return sorted({int(line.split()[4]) for line in f if " /SYSV" in line})
-
-
-def segment_creators():
-    """{segment id: id of the process that made it} of the SysV shared-memory segments there are."""
-    listed = subprocess.run(["ipcs", "-m", "-p"], capture_output=True, text=True, check=True).stdout.splitlines()
-    return {int(fields[0]): int(fields[2]) for fields in (line.split() for line in listed)
-            if len(fields) >= 4 and fields[0].isdigit() and fields[2].isdigit()}
 
 
 def segment_exists(segment):

@@ -3,8 +3,6 @@
 #include "LinuxDisplayLoss.h"
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,63 +21,6 @@ struct sigaction previousPipeAction
 
 // Caught rather than ignored: a program started from here gets the default back.
 void ignorePipeSignal (int) {}
-
-/** Marks the process's own SysV shared-memory segments for removal. The
-    framework does so for its window images only when it destroys them, so a
-    process that ends without that leaves each one behind until the machine
-    restarts. /proc/self/maps lists an attached segment with its id as the inode. */
-void releaseSharedImages()
-{
-    const int maps = ::open ("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-
-    if (maps < 0)
-        return;
-
-    char line[512];
-    size_t used = 0;
-    char chunk[4096];
-    ssize_t got = 0;
-
-    while ((got = ::read (maps, chunk, sizeof (chunk))) > 0)
-    {
-        for (ssize_t i = 0; i < got; ++i)
-        {
-            if (chunk[i] != '\n')
-            {
-                if (used < sizeof (line) - 1)
-                    line[used++] = chunk[i];
-
-                continue;
-            }
-
-            line[used] = '\0';
-            used = 0;
-
-            // address perms offset device inode path
-            if (std::strstr (line, " /SYSV") == nullptr)
-                continue;
-
-            const char* field = line;
-
-            for (int skip = 0; skip < 4 && field != nullptr; ++skip)
-                if ((field = std::strchr (field, ' ')) != nullptr)
-                    while (*field == ' ')
-                        ++field;
-
-            if (field == nullptr)
-                continue;
-
-            long id = 0;
-
-            while (*field >= '0' && *field <= '9')
-                id = id * 10 + (*field++ - '0');
-
-            ::shmctl ((int) id, IPC_RMID, nullptr);
-        }
-    }
-
-    ::close (maps);
-}
 
 // The display the program was started on, for a loss before the framework has a connection.
 char startDisplayName[256] = {};
@@ -103,7 +44,8 @@ std::atomic<bool> frameworkConnecting{false};
             break;
     }
 
-    releaseSharedImages();
+    // Nothing more to release: the window images' segments go by themselves
+    // (LinuxSharedImages).
     ::_exit (1);
 }
 
