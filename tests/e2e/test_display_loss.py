@@ -11,6 +11,7 @@ import threading
 import time
 import unittest
 
+from atspi_bus import SessionBus
 from harness import BINARY, run, segment_creators, shared_segments, wait_for
 
 
@@ -201,6 +202,41 @@ class EarlyDisplayLossTests(unittest.TestCase):
                 for segment in left:
                     subprocess.run(["ipcrm", "-m", str(segment)], capture_output=True)
                 self.assertEqual(left, [], "shared images left behind")
+
+
+def lose_display(app, server):
+    server.process.kill()
+
+
+def quit_signal(app, server):
+    app.send_signal(signal.SIGTERM)
+
+
+# How the program ends, and its status then.
+ENDS = [("display lost", lose_display, 1), ("quit signal", quit_signal, 0)]
+
+
+class AccessibilitySocketTests(unittest.TestCase):
+    def test_the_accessibility_socket_file_goes_at_each_end(self):
+        # atk-bridge makes it in XDG_RUNTIME_DIR once a client asks for it.
+        for name, end, status in ENDS:
+            with self.subTest(end=name):
+                bus = SessionBus()
+                self.addCleanup(bus.close)
+                server = XServer()
+                self.addCleanup(server.stop)
+                before = set(os.listdir(bus.tmp.name))
+                app = subprocess.Popen([BINARY], env={**os.environ, **bus.env, "DISPLAY": server.display},
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                self.addCleanup(lambda p=app: p.poll() is None and (p.kill(), p.wait()))
+                bus.client("tree")
+                made = set(os.listdir(bus.tmp.name)) - before
+                self.assertTrue(any(entry.startswith("at-spi2-") for entry in made), made)
+
+                end(app, server)
+                _, stderr = app.communicate(timeout=60)
+                self.assertEqual(app.returncode, status, stderr.decode(errors="replace"))
+                self.assertEqual(set(os.listdir(bus.tmp.name)) - before, set())
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 
 #include "LinuxDisplayLoss.h"
 
+#include "platform/linux/process/LinuxSocketFiles.h"
+
 #include <csignal>
 #include <unistd.h>
 
@@ -44,8 +46,9 @@ std::atomic<bool> frameworkConnecting{false};
             break;
     }
 
-    // Nothing more to release: the window images' segments go by themselves
-    // (LinuxSharedImages).
+    // The window images' segments go by themselves (LinuxSharedImages); the
+    // accessibility socket's file would stay.
+    LinuxSocketFiles::removeListening();
     ::_exit (1);
 }
 
