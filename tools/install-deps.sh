@@ -55,6 +55,7 @@ metacity
 xsettingsd
 x11-utils
 x11-apps
+xrestop
 fonts-dejavu-core
 fonts-dejavu-extra
 fonts-liberation

@@ -1,7 +1,8 @@
 """What the window tests need of the desktop beyond harness.py: the scaling
 factor announced through XSETTINGS (with-xvfb.sh --scale), the window manager in
 use (with-xvfb.sh --wm=NAME), a person's resize by the frame's corner, and the
-pixels on the screen and in the committed pictures."""
+pixels on the screen and in the committed pictures, and what the X server holds
+for a client."""
 
 import ctypes
 import os
@@ -46,6 +47,24 @@ def screen_size():
             width, height = line.split()[1].split("x")
             return int(width), int(height)
     raise AssertionError("no screen dimensions")
+
+
+def client_resources(window):
+    """What the X server holds for the client that made window, as xrestop counts
+    it: {"windows": n, "pixmaps": n, ..., "pixmap bytes": n, "total bytes": n}."""
+    clients, fields = [], None
+    for line in run("xrestop", "-b", "-m", "1").stdout.splitlines():
+        if not line.startswith("\t"):
+            fields = {}
+            clients.append(fields)
+        elif fields is not None:
+            key, _, value = line.strip().partition(":")
+            fields[key.strip()] = int(value.strip().lstrip("~"), 0)
+    for fields in clients:
+        if fields and int(window, 0) & ~fields["res_mask"] == fields["res_base"]:
+            del fields["res_base"], fields["res_mask"]
+            return fields
+    raise AssertionError(f"xrestop does not list the client of window {window}")
 
 
 def centring_offset(app):

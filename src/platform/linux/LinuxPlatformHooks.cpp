@@ -13,6 +13,7 @@
 #include "platform/linux/x11/LinuxMenuKey.h"
 #include "platform/linux/x11/LinuxSizeHints.h"
 #include "platform/linux/x11/LinuxTransientWindow.h"
+#include "platform/linux/x11/LinuxWindowColormaps.h"
 #include "platform/linux/x11/LinuxWindowIdentity.h"
 
 namespace veltrane
@@ -26,7 +27,8 @@ public:
     // The framework's connection is made here, or its absence said.
     explicit LinuxPlatformHooks (std::function<void()> quit)
         : onQuitRequest (std::move (quit)),
-          displayLoss (std::make_unique<LinuxDisplayLoss>())
+          displayLoss (std::make_unique<LinuxDisplayLoss>()),
+          windowColormaps (std::make_unique<LinuxWindowColormaps>())
     {
     }
 
@@ -90,6 +92,8 @@ private:
     std::function<void()> onQuitRequest;
     // First, so that it goes last: a connection lost while shutting down is said too.
     std::unique_ptr<LinuxDisplayLoss> displayLoss;
+    // Before any window and after the last.
+    std::unique_ptr<LinuxWindowColormaps> windowColormaps;
     std::unique_ptr<LinuxSignals> signals;
     std::unique_ptr<LinuxSizeHints> sizeHints;
     std::unique_ptr<LinuxEventQueueWatch> eventQueueWatch;
