@@ -14,6 +14,16 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The user's folders, for every program the tests start: their own, which go
+# with the test, so that no run writes into the user's (the framework's theme
+# query has dconf make its store there) and none watches what others write.
+USER_FOLDERS = ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                "XDG_RUNTIME_DIR")
+_private_folders = tempfile.TemporaryDirectory(prefix="veltrane-user-", ignore_cleanup_errors=True)
+for _name in USER_FOLDERS:
+    os.environ[_name] = os.path.join(_private_folders.name, _name.lower())
+    os.mkdir(os.environ[_name], 0o700)
 FAKE_BROWSER_DIR = os.path.join(HERE, "fake-browser")
 BINARY = os.environ.get("VELTRANE_BINARY", "")
 
@@ -83,11 +93,13 @@ def centre(bounds):
     return (x + w // 2, y + h // 2)
 
 
-def run(*args, check=True, timeout=20):
+# Upper bounds, sized for a machine busy with other work: a wait ends as soon as
+# its condition holds.
+def run(*args, check=True, timeout=60):
     return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True)
 
 
-def wait_for(predicate, timeout=10.0, interval=0.02, what="condition"):
+def wait_for(predicate, timeout=30.0, interval=0.02, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
@@ -156,7 +168,7 @@ def default_signal_state():
 class App:
     """One running veltrane process and its window."""
 
-    def __init__(self, args=(), env=None, browser=True, binary=None, wrapper=(), start_timeout=20,
+    def __init__(self, args=(), env=None, browser=True, binary=None, wrapper=(), start_timeout=60,
                  content=(800, 620)):
         self.tmp = tempfile.TemporaryDirectory(prefix="veltrane-e2e-")
         self.browser_log = os.path.join(self.tmp.name, "browser.log")
@@ -282,7 +294,7 @@ class App:
     def opened(self):
         return [address for address, _ in self.browser_entries()]
 
-    def wait_opened(self, count, timeout=10):
+    def wait_opened(self, count, timeout=30):
         wait_for(lambda: len(self.opened()) >= count, timeout=timeout,
                  what=f"{count} browser launches (have {len(self.opened())})")
         return self.opened()
@@ -291,7 +303,7 @@ class App:
         """Children that have not ended yet: the browsers' shells."""
         return [pid for pid, state in children_of(self.process.pid) if state != "Z"]
 
-    def wait_all_opened(self, marker, timeout=10):
+    def wait_all_opened(self, marker, timeout=30):
         """The whole log, once `marker` is in it and every browser started so far
         has ended. Clicks are handled in order, so what an earlier click started
         was started before the marker's browser, but browsers run side by side

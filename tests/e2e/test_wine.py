@@ -220,7 +220,7 @@ class WineTestCase(AppTestCase):
         cls.prefix.remove()
 
     def launch_windows(self, program=EXE):
-        return self.launch(binary=program, wrapper=("wine",), env=self.prefix.env, start_timeout=60)
+        return self.launch(binary=program, wrapper=("wine",), env=self.prefix.env, start_timeout=180)
 
 
 class ProgramTests(WineTestCase):

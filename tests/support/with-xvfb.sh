@@ -32,6 +32,7 @@ case "$wm" in
         ;;
 esac
 
+mkdir -p "${TMPDIR:-/tmp}"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-x.XXXXXX")
 xvfb_pid=""
 wm_pid=""
@@ -82,7 +83,8 @@ wait_until() {
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 
-wait_until Xvfb "$xvfb_pid" 200 "$tmp/xvfb.log" test -s "$tmp/display"
+# At most 30 s for each, on a machine busy with other work.
+wait_until Xvfb "$xvfb_pid" 600 "$tmp/xvfb.log" test -s "$tmp/display"
 DISPLAY=":$(head -n 1 "$tmp/display")"
 export DISPLAY
 
@@ -102,10 +104,17 @@ if [ -n "$wm" ]; then
         metacity) HOME="$tmp/home" metacity --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
     esac
     wm_pid=$!
-    wait_until "the window manager" "$wm_pid" 400 "$tmp/wm.log" wm_running
+    wait_until "the window manager" "$wm_pid" 600 "$tmp/wm.log" wm_running
 fi
 WITH_XVFB_WM="$wm"
 export WITH_XVFB_WM
+
+# The user's folders, for the command and what it starts: its own, which go
+# with the server, so that no run writes into the user's.
+for folder in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
+    mkdir -m 700 "$tmp/user-$folder"
+    export "$folder=$tmp/user-$folder"
+done
 
 # True once an XSETTINGS manager owns the screen's selection.
 xsettings_owned() {
@@ -127,7 +136,7 @@ if [ -n "$scale" ]; then
     printf 'Gdk/WindowScalingFactor %s\n' "$scale" >"$WITH_XVFB_XSETTINGS"
     xsettingsd -c "$WITH_XVFB_XSETTINGS" >"$tmp/xsettingsd.log" 2>&1 &
     xsettings_pid=$!
-    wait_until xsettingsd "$xsettings_pid" 200 "$tmp/xsettingsd.log" xsettings_owned
+    wait_until xsettingsd "$xsettings_pid" 600 "$tmp/xsettingsd.log" xsettings_owned
     WITH_XVFB_XSETTINGS_PID=$xsettings_pid
     export WITH_XVFB_XSETTINGS WITH_XVFB_XSETTINGS_PID
 fi
