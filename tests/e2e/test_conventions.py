@@ -349,8 +349,10 @@ class PackageTests(unittest.TestCase):
         cls.tmp.cleanup()
 
     def test_lintian_finds_no_error_or_warning(self):
-        result = run("lintian", "--display-info", "--pedantic", "--tag-display-limit", "0", self.deb,
-                     check=False, timeout=300)
+        # lintian leaves a file of its own in TMPDIR behind: it gets one that goes.
+        with tempfile.TemporaryDirectory(prefix="lintian-") as tmp:
+            result = subprocess.run(["lintian", "--display-info", "--pedantic", "--tag-display-limit", "0", self.deb],
+                                    env=dict(os.environ, TMPDIR=tmp), capture_output=True, text=True, timeout=300)
         print(f"\nlintian {os.path.basename(self.deb)}:\n{result.stdout}", end="")
         tags = [line for line in result.stdout.splitlines() if re.match(r"^[EWIPXO]: ", line)]
         self.assertEqual([t for t in tags if t[0] in "EW"], [], result.stdout)

@@ -165,7 +165,11 @@ class WinePrefix:
     def __init__(self):
         os.makedirs(WINE_ROOT, exist_ok=True)
         self.path = tempfile.mkdtemp(prefix="wineprefix-", dir=WINE_ROOT)
+        # The server's folder (its socket and lock) is made in TMPDIR and stays
+        # after the server: one that goes with the prefix. A short path, for the socket.
+        self.tmp = tempfile.mkdtemp(prefix="wine-")
         self.env = {
+            "TMPDIR": self.tmp,
             "WINEPREFIX": self.path,
             "WINEARCH": "win64",
             "WINEDEBUG": "-all",
@@ -208,6 +212,7 @@ class WinePrefix:
         subprocess.run(["wineserver", "-k"], env=self.environment(), check=False)
         subprocess.run(["wineserver", "-w"], env=self.environment(), check=False, timeout=60)
         shutil.rmtree(self.path, ignore_errors=True)
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 class WineTestCase(AppTestCase):
