@@ -26,9 +26,9 @@ class LinuxPlatformHooks final : public PlatformHooks
 public:
     // The framework's connection is made here, or its absence said.
     explicit LinuxPlatformHooks (std::function<void()> quit)
-        : onQuitRequest (std::move (quit)),
-          displayLoss (std::make_unique<LinuxDisplayLoss>()),
-          windowColormaps (std::make_unique<LinuxWindowColormaps>())
+        : onQuitRequest (std::move (quit))
+        , displayLoss (std::make_unique<LinuxDisplayLoss>())
+        , windowColormaps (std::make_unique<LinuxWindowColormaps>())
     {
     }
 
@@ -38,7 +38,6 @@ public:
         // started, is acted on as soon as the event loop runs.
         if (signals == nullptr)
             signals = std::make_unique<LinuxSignals> (onQuitRequest);
-
     }
 
     void windowBuilt (juce::ResizableWindow& window, const WindowLimits& limits) override

@@ -1,6 +1,4 @@
-// The framework declares its X functions only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "LinuxX11.h"
 
 #include "LinuxWindowColormaps.h"
 

@@ -6,9 +6,7 @@
 // Before the X headers, whose macros (None, Bool) would rename its words.
 #include <gtest/gtest.h>
 
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "platform/linux/x11/LinuxX11.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>

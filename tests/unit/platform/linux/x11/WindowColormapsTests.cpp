@@ -5,9 +5,7 @@
 // Before the X headers, whose macros (None, Bool) would rename its words.
 #include <gtest/gtest.h>
 
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "platform/linux/x11/LinuxX11.h"
 
 #include "PanelFixture.h"
 
@@ -23,7 +21,7 @@ int trapError (::Display*, XErrorEvent* event)
 
 ::Display* display()
 {
-    return juce::XWindowSystem::getInstance()->getDisplay();
+    return veltrane::x11::frameworkDisplay();
 }
 
 Colormap colormapOf (juce::Component& component)
