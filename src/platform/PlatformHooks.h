@@ -41,7 +41,7 @@ public:
 
     virtual ~PlatformHooks() = default;
 
-    /** Before the first window exists (and so before the framework opens the display). */
+    /** Before the first window exists. */
     virtual void beforeFirstWindow() {}
 
     /** The window is built and not on the desktop yet. */
