@@ -13,16 +13,35 @@ def menus_of(app):
                check=False).stdout.split()
 
 
+def open_and_close_menu(app, number):
+    x, y = centre(CREDIT_LINK_BOUNDS)
+    run("xdotool", "mousemove", "--window", app.window, str(x), str(y), "click", "3")
+    wait_for(lambda: menus_of(app), timeout=20, what=f"context menu {number}")
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: not menus_of(app), timeout=20, what=f"context menu {number} to close")
+
+
+def steady_resources(app):
+    """What the client holds once two readings a second apart agree."""
+    last = [None]
+
+    def steady():
+        now = client_resources(app.window)
+        agreed, last[0] = now == last[0], now
+        return now if agreed else None
+
+    return wait_for(steady, timeout=60, interval=1.0, what="the client's resources to settle")
+
+
 class XResourceTests(AppTestCase):
     def test_context_menus_leave_nothing_in_the_x_server(self):
         app = self.launch()
-        x, y = centre(CREDIT_LINK_BOUNDS)
-        start = client_resources(app.window)
+        # What the framework makes once, for the first of its kind (the window's
+        # graphics context at its first paint, the menu's font), stays.
+        open_and_close_menu(app, 0)
+        start = steady_resources(app)
         for i in range(MENUS):
-            run("xdotool", "mousemove", "--window", app.window, str(x), str(y), "click", "3")
-            wait_for(lambda: menus_of(app), timeout=20, what=f"context menu {i + 1}")
-            run("xdotool", "key", "Escape")
-            wait_for(lambda: not menus_of(app), timeout=20, what=f"context menu {i + 1} to close")
-        self.assertEqual(client_resources(app.window), start)
+            open_and_close_menu(app, i + 1)
+        self.assertEqual(steady_resources(app), start)
         app.close_via_window_manager()
         self.assertEndsCleanly(app)
