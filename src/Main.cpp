@@ -47,8 +47,7 @@ bool VeltraneApplication::moreThanOneInstanceAllowed()
 // first window), install the size hints (window built: a constrainer set later
 // would replace the native window, which the Linux peer maps), watch X's event
 // queue, name and show the window (show), draw its first frame at once
-// (drawFirstFrame), and
-// start the screen reader bridge (ready).
+// (drawFirstFrame), and start the screen reader bridge (ready).
 void VeltraneApplication::initialise (const juce::String&)
 {
     platform->beforeFirstWindow();
