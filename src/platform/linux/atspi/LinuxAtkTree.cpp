@@ -655,6 +655,20 @@ gint getNSelections (AtkText*)
     return 0;
 }
 
+/** Every text here is one line inside its widget: a range of it lies within the
+    widget's extents. The range is clamped to the text first, so no call walks
+    the offsets a client names. */
+void getRangeExtents (AtkText* object, gint start, gint end, AtkCoordType coordType, AtkTextRectangle* rect)
+{
+    const auto length = textOf (object).length();
+    const auto range = juce::Range<int> (start, end).getIntersectionWith ({0, length});
+
+    *rect = {0, 0, 0, 0};
+
+    if (!range.isEmpty())
+        getExtents (as<AtkComponent> (object), &rect->x, &rect->y, &rect->width, &rect->height, coordType);
+}
+
 void initTextInterface (gpointer iface, gpointer)
 {
     auto* text = static_cast<AtkTextIface*> (iface);
@@ -665,6 +679,7 @@ void initTextInterface (gpointer iface, gpointer)
     text->get_string_at_offset = getStringAtOffset;
     text->get_text_at_offset = getTextAtOffset;
     text->get_n_selections = getNSelections;
+    text->get_range_extents = getRangeExtents;
 }
 
 //==============================================================================
@@ -830,6 +845,9 @@ LinuxAtkTree::~LinuxAtkTree()
     // The bridge may keep references past this point; the objects answer as defunct.
     for (auto& entry : entries)
     {
+        if (auto* component = entry->component.getComponent())
+            component->removeComponentListener (this);
+
         if (auto* button = dynamic_cast<juce::Button*> (entry->component.getComponent()))
             button->removeListener (this);
 
@@ -868,6 +886,9 @@ LinuxAtkTree::Entry& LinuxAtkTree::makeEntry (juce::Component* component)
     if (auto* button = dynamic_cast<juce::Button*> (component))
         button->addListener (this);
 
+    if (component != nullptr)
+        component->addComponentListener (this);
+
     auto& made = *entry;
     entries.push_back (std::move (entry));
 
@@ -889,6 +910,15 @@ AtkObject* LinuxAtkTree::objectFor (juce::Component* component)
         return found->second->object;
 
     return makeEntry (component).object;
+}
+
+AtkObject* LinuxAtkTree::findObject (const std::function<bool (AtkObject*)>& accepts) const
+{
+    for (const auto& entry : entries)
+        if (accepts (entry->object))
+            return entry->object;
+
+    return nullptr;
 }
 
 void LinuxAtkTree::populate()
@@ -964,9 +994,39 @@ void LinuxAtkTree::buttonClicked (juce::Button*)
     triggerAsyncUpdate();
 }
 
+void LinuxAtkTree::componentBeingDeleted (juce::Component&)
+{
+    // Half destroyed now: its object goes once the deletion is over.
+    triggerAsyncUpdate();
+}
+
+void LinuxAtkTree::releaseGone()
+{
+    for (auto it = entries.begin(); it != entries.end();)
+    {
+        auto& entry = **it;
+
+        if (entry.isRoot || entry.component != nullptr)
+        {
+            ++it;
+            continue;
+        }
+
+        for (auto found = byComponent.begin(); found != byComponent.end();)
+            found = found->second == &entry ? byComponent.erase (found) : std::next (found);
+
+        // From here on it answers as defunct; the bridge's last reference frees it.
+        static_cast<VeltraneAccessible*> (static_cast<void*> (entry.object))->entry = nullptr;
+        atkLibrary().atk_object_notify_state_changeFn (entry.object, ATK_STATE_DEFUNCT, TRUE);
+        atkLibrary().g_object_unrefFn (entry.object);
+        it = entries.erase (it);
+    }
+}
+
 void LinuxAtkTree::handleAsyncUpdate()
 {
     sendChanges();
+    releaseGone();
 }
 
 } // namespace veltrane

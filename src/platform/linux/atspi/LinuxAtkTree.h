@@ -4,6 +4,7 @@
 
 #include <atk/atk.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ namespace veltrane
     sources that the message thread dispatches. */
 class LinuxAtkTree final : private juce::FocusChangeListener,
                            private juce::Button::Listener,
+                           private juce::ComponentListener,
                            private juce::AsyncUpdater
 {
 public:
@@ -41,11 +43,21 @@ public:
         component has nothing to tell a screen reader. */
     AtkObject* objectFor (juce::Component*);
 
+    /** The first object made so far that the predicate accepts, or nullptr. */
+    AtkObject* findObject (const std::function<bool (AtkObject*)>& accepts) const;
+
     /** Makes the objects of every window and what it holds. */
     void populate();
 
     /** Sends what changed since the last look: names, descriptions, shown texts. */
     void sendChanges();
+
+    /** Lets go of the objects of components that are gone (a closed menu's):
+        each says it is defunct and is freed once the bridge is done with it. */
+    void releaseGone();
+
+    /** How many objects the tree holds, the root's included. */
+    size_t size() const noexcept { return entries.size(); }
 
     /** The tree whose root the ATK utility hands out, if any. */
     static LinuxAtkTree* getCurrent() noexcept;
@@ -55,6 +67,7 @@ public:
 private:
     void globalFocusChanged (juce::Component*) override;
     void buttonClicked (juce::Button*) override;
+    void componentBeingDeleted (juce::Component&) override;
     void handleAsyncUpdate() override;
 
     Entry& makeEntry (juce::Component*);

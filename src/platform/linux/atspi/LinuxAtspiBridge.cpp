@@ -12,6 +12,7 @@
 #include "LinuxAtspiBridge.h"
 
 #include "LinuxAccessibilityBus.h"
+#include "LinuxAtspiGuard.h"
 #include "LinuxAtspiLibraries.h"
 #include "LinuxAtkTree.h"
 #include "LinuxGLibLoop.h"
@@ -44,12 +45,18 @@ LinuxAtspiBridge::LinuxAtspiBridge()
     // Returns 0 also when no accessibility bus could be reached.
     connected = atkLibrary().atk_bridge_adaptor_initFn (nullptr, nullptr) == 0;
 
+    // Before the first call from a client can arrive: that waits for the loop.
+    if (connected)
+        guard = std::make_unique<LinuxAtspiGuard> (*tree);
+
     // Its registration with the registry waits in the context until then.
     loop->iterate();
 }
 
 LinuxAtspiBridge::~LinuxAtspiBridge()
 {
+    guard.reset();
+
     if (tree != nullptr)
     {
         atkLibrary().atk_bridge_adaptor_cleanupFn();

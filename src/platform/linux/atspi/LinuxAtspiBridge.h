@@ -8,6 +8,7 @@ namespace veltrane
 {
 
 class LinuxAtkTree;
+class LinuxAtspiGuard;
 class LinuxGLibLoop;
 
 /** Puts the application's accessibility tree on the desktop's AT-SPI bus,
@@ -29,6 +30,7 @@ public:
 private:
     std::unique_ptr<LinuxGLibLoop> loop;
     std::unique_ptr<LinuxAtkTree> tree;
+    std::unique_ptr<LinuxAtspiGuard> guard;
     bool connected = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxAtspiBridge)

@@ -1,0 +1,202 @@
+"""Hostile clients on the accessibility bus: any process of the user can send
+the program any request there. Every request of the table in atspi_requests is
+answered within a bound, with a reply or a D-Bus error, and leaves the program
+alive and silent. The same table against a small GTK 3 window is reported for
+comparison, not asserted."""
+
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+from atspi_bus import SessionBus, client_python
+from harness import HERE, INFO_LINKS, App, AppTestCase, centre, run, wait_for
+
+# A reply slower than this counts as none: the table's slowest answer takes a few milliseconds.
+ANSWER_BOUND_MS = 3000
+GTK_WINDOW = os.path.join(HERE, "gtk3_window.py")
+
+
+class GtkWindow:
+    """The comparison: python3-gi's GTK 3 with its own atk-bridge."""
+
+    def __init__(self, env):
+        self.stderr_path = os.path.join(env["XDG_RUNTIME_DIR"], f"gtk-{time.monotonic_ns()}.txt")
+        self.stderr = open(self.stderr_path, "w")
+        self.process = subprocess.Popen([client_python(), GTK_WINDOW], env={**os.environ, **env},
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def stderr_text(self):
+        self.stderr.flush()
+        with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
+    def cleanup(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.stderr.close()
+
+
+REQUESTS = os.path.join(HERE, "atspi_requests.py")
+
+
+def run_table(bus, start, log=None):
+    """Sends the whole table: a fresh program for each group of cases (one
+    interface), and a fresh one again after any case that ended the program
+    or left it unanswering. [outcome] in table order."""
+    outcomes = []
+    index = 0
+    while index is not None:
+        program = start()
+        try:
+            result = subprocess.run([client_python(), REQUESTS, str(program.pid), program.stderr_path, str(index),
+                                     str(ANSWER_BOUND_MS)], env={**os.environ, **bus.env}, capture_output=True,
+                                    text=True, timeout=900)
+        finally:
+            program.cleanup()
+        if result.returncode != 0:
+            raise AssertionError("the request client failed: " + result.stderr)
+        lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
+        index = lines.pop()["next"]
+        for outcome in lines:
+            if log is not None and (not outcome["alive"] or outcome["kind"] not in ("reply", "error")):
+                print(f"  {describe(outcome)}", file=log, flush=True)
+        outcomes += lines
+    return outcomes
+
+
+def describe(o):
+    return (f"{o['interface']}.{o['method']}{o['args']} on {o['target']}: {o['kind']} after {o['seconds']:.2f} s, "
+            f"{'alive' if o['alive'] else 'ended or unanswering'}, stderr {o['stderr'].strip()[:300]!r}")
+
+
+def summary(outcomes, seconds):
+    answered = [o for o in outcomes if o["kind"] in ("reply", "error")]
+    return {
+        "calls": len(outcomes),
+        "answered": len(answered),
+        "replies": sum(o["kind"] == "reply" for o in outcomes),
+        "errors": sum(o["kind"] == "error" for o in outcomes),
+        "unanswered": len(outcomes) - len(answered),
+        "ended or hung": sum(not o["alive"] for o in outcomes),
+        "stderr lines": sum(len([line for line in o["stderr"].splitlines() if line.strip()]) for o in outcomes),
+        "CRITICAL lines": sum(o["stderr"].count("CRITICAL") for o in outcomes),
+        "slowest answer (s)": round(max((o["seconds"] for o in answered), default=0), 3),
+        "time (s)": round(seconds, 1),
+    }
+
+
+class HostileClientTests(AppTestCase):
+    def setUp(self):
+        self.assertIsNotNone(client_python(), "no Python with pyatspi (Debian: python3-pyatspi)")
+        self.bus = SessionBus()
+        self.addCleanup(self.bus.close)
+
+    def start_veltrane(self):
+        return App(env=self.bus.env)
+
+    def start_gtk(self):
+        return GtkWindow(self.bus.env)
+
+    def test_every_request_is_answered_and_leaves_the_program_alive_and_silent(self):
+        began = time.monotonic()
+        outcomes = run_table(self.bus, self.start_veltrane, log=sys.stderr)
+        ours = summary(outcomes, time.monotonic() - began)
+
+        began = time.monotonic()
+        theirs = summary(run_table(self.bus, self.start_gtk, log=sys.stderr), time.monotonic() - began)
+        print("\nbad-request table        Veltrane   GTK 3 window", file=sys.stderr)
+        for key in ours:
+            print(f"  {key:22} {ours[key]:>9}   {theirs[key]:>9}", file=sys.stderr)
+
+        failures = [o for o in outcomes if o["kind"] not in ("reply", "error") or not o["alive"] or o["stderr"].strip()]
+        self.assertEqual([describe(o) for o in failures[:40]], [], f"{len(failures)} requests failed")
+
+
+def heap_kb(pid):
+    """Resident kB of the program's brk heap, where the message thread's allocations go."""
+    total, in_heap = 0, False
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            fields = line.split()
+            if fields and "-" in fields[0] and not fields[0].endswith(":"):
+                in_heap = fields[-1] == "[heap]"
+            elif in_heap and fields[0] == "Rss:":
+                total += int(fields[1])
+    return total
+
+
+def menu_windows(app):
+    return run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.pid), "--name", "^menu$",
+               check=False).stdout.split()
+
+
+class ClosedMenuTests(AppTestCase):
+    """A screen reader reads each context menu while it is open; once closed,
+    the menu's objects are gone from the tree and from the heap."""
+
+    WARM_UP = 20
+    MENUS = 100
+    # What 100 menus leave behind at the ~0.95 kB each the objects took: 95 kB.
+    HEAP_SLACK_KB = 32
+
+    def setUp(self):
+        self.assertIsNotNone(client_python(), "no Python with pyatspi (Debian: python3-pyatspi)")
+        self.bus = SessionBus()
+        self.addCleanup(self.bus.close)
+        self.app = self.launch(env=self.bus.env)
+        self.walker = subprocess.Popen([client_python(), REQUESTS, "walk", str(self.app.pid)],
+                                       env={**os.environ, **self.bus.env}, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, text=True)
+        self.addCleanup(self.stop_walker)
+        self.assertEqual(self.walker.stdout.readline().strip(), "ready")
+        self.terms = centre(dict((name, bounds) for name, bounds, _ in INFO_LINKS)["termsLink"])
+
+    def stop_walker(self):
+        self.walker.stdin.close()
+        self.walker.wait(timeout=30)
+
+    def ask(self, line):
+        self.walker.stdin.write(line + "\n")
+        self.walker.stdin.flush()
+        return json.loads(self.walker.stdout.readline())
+
+    def menu_read_and_closed(self):
+        """Opens the link's context menu, reads the whole tree, closes the menu: the paths read."""
+        run("xdotool", "mousemove", "--window", self.app.window, *map(str, self.terms), "click", "3")
+        wait_for(lambda: menu_windows(self.app), timeout=10, what="the context menu")
+        paths = self.ask("walk")
+        run("xdotool", "key", "Escape")
+        wait_for(lambda: not menu_windows(self.app), timeout=10, what="the menu to close")
+        return paths
+
+    def test_a_closed_menu_leaves_nothing_in_the_tree_or_the_heap(self):
+        plain = self.ask("walk")
+        with_menu = self.menu_read_and_closed()
+        menu_paths = [path for path in with_menu if path not in plain]
+        self.assertGreater(len(menu_paths), 1, "the menu and its items were read")
+        # Once the menu is gone, so are its objects: a client that asks is told so.
+        wait_for(lambda: self.ask("stale " + " ".join(menu_paths)) == ["error"] * len(menu_paths), timeout=10,
+                 what="the closed menu's objects to be gone")
+        self.assertEqual(self.ask("walk"), plain)
+
+        for _ in range(self.WARM_UP):
+            self.menu_read_and_closed()
+        before = heap_kb(self.app.pid)
+        for _ in range(self.MENUS):
+            self.menu_read_and_closed()
+        grown = heap_kb(self.app.pid) - before
+        print(f"\nheap after {self.MENUS} menus read by a client: {grown:+d} kB", file=sys.stderr)
+        self.assertLess(grown, self.HEAP_SLACK_KB)
+        self.assertEqual(self.app.stderr_text(), "")
+
+
+if __name__ == "__main__":
+    unittest.main()
