@@ -246,13 +246,43 @@ class Client:
                                         Gio.DBusCallFlags.NO_AUTO_START, timeout_ms or self.timeout_ms, None)
             outcome = ("reply", result.unpack())
         except GLib.Error as error:
-            if Gio.dbus_error_is_remote_error(error):
-                outcome = ("error", Gio.dbus_error_get_remote_error(error))
-            elif error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
-                outcome = ("timeout", error.message)
-            else:
-                outcome = ("failure", error.message)
+            outcome = self.classify(error)
         return outcome, time.monotonic() - start
+
+    def with_probe(self, destination, call, probe):
+        """Sends a call and right behind it a probe, a call any application answers.
+        The program handles its calls in order, so a probe answered first means the
+        call will never be: ("unanswered", None). Otherwise as raw; the probe's kind."""
+        outcomes = {}
+        start = time.monotonic()
+
+        def finished(connection, result, key):
+            try:
+                outcomes[key] = ("reply", connection.call_finish(result).unpack())
+            except GLib.Error as error:
+                outcomes[key] = self.classify(error)
+            outcomes[key + " time"] = time.monotonic() - start
+
+        for key, (path, interface, method, signature, args) in (("call", call), ("probe", probe)):
+            parameters = GLib.Variant("(" + signature + ")", tuple(args)) if signature else None
+            self.bus.call(destination, path, interface, method, parameters, None, Gio.DBusCallFlags.NO_AUTO_START,
+                          self.timeout_ms, None, finished, key)
+        context = GLib.MainContext.default()
+        while "probe" not in outcomes or ("call" not in outcomes and outcomes["probe"][0] == "timeout"):
+            context.iteration(True)
+        if "call" not in outcomes:
+            outcomes["call"], outcomes["call time"] = ("unanswered", None), outcomes["probe time"]
+        return outcomes["call"], outcomes["call time"], outcomes["probe"][0]
+
+    @staticmethod
+    def classify(error):
+        if Gio.dbus_error_is_remote_error(error):
+            name = Gio.dbus_error_get_remote_error(error)
+            # The bus's own word that the program went away before it answered.
+            return ("no reply", name) if name == "org.freedesktop.DBus.Error.NoReply" else ("error", name)
+        if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
+            return ("timeout", error.message)
+        return ("failure", error.message)
 
     def application_of(self, pid, timeout=30.0):
         """The bus name of the application that process pid registered, once it has."""
@@ -316,9 +346,10 @@ def run_group(session_address, pid, stderr_path, start, bound_ms):
     while index < len(table) and table[index].group == table[start].group:
         case = table[index]
         path = targets.get(case.target, case.path)
-        (kind, _), seconds = client.raw(name, path, case.interface, case.method, case.signature, case.args)
-        # Still there and still answering what any client asks.
-        (probe, _), _ = client.raw(name, targets["container"], ATSPI + "Component", "GetExtents", "u", (0,))
+        # Then a call that any client asks: still there and still answering?
+        (kind, _), seconds, probe = client.with_probe(
+            name, (path, case.interface, case.method, case.signature, case.args),
+            (targets["container"], ATSPI + "Component", "GetExtents", "u", (0,)))
         living = alive(pid) and probe == "reply"
         with open(stderr_path, "rb") as f:
             text = f.read()

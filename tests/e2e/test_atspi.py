@@ -202,10 +202,9 @@ class AtspiTests(AtspiTestCase):
 
         self.app.close_via_window_manager()
         self.assertEndsCleanly(self.app)
-        # Only the bridge's own complaint about an action asked of the panel, which has none.
-        complaints = [line for line in self.app.stderr_text().splitlines() if line.strip()]
-        self.assertTrue(all("assertion 'ATK_IS_ACTION (user_data)' failed" in line for line in complaints),
-                        complaints)
+        # Not a word on stderr: an action asked of the panel, which has none, is refused before the bridge.
+        self.assertEqual(self.app.stderr_text(), "")
+        self.assertIn("UnknownInterface", answers["action on the panel"])
 
 
 class WithoutAccessibilityTests(AtspiTestCase):

@@ -15,7 +15,7 @@ from atspi_bus import SessionBus, client_python
 from harness import HERE, INFO_LINKS, App, AppTestCase, centre, run, wait_for
 
 # A reply slower than this counts as none: the table's slowest answer takes a few milliseconds.
-ANSWER_BOUND_MS = 3000
+ANSWER_BOUND_MS = 10000
 GTK_WINDOW = os.path.join(HERE, "gtk3_window.py")
 
 

@@ -28,6 +28,9 @@ constexpr const char* dbusPrefix = "org.freedesktop.DBus.";
 constexpr std::int64_t lastGranularity = ATK_TEXT_GRANULARITY_PARAGRAPH;
 constexpr std::int64_t lastTreeKind = 2;
 
+// The sort orders atk-bridge implements: canonical and reverse canonical.
+constexpr std::int64_t canonicalOrder = 1, reverseCanonicalOrder = 4;
+
 // AT-SPI's locale types in order, and the C library's categories they name.
 constexpr int localeCategories[] = {LC_MESSAGES, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
 
@@ -56,7 +59,8 @@ constexpr int localeCategories[] = {LC_MESSAGES, LC_COLLATE, LC_CTYPE, LC_MONETA
     X (g_type_check_instance_is_a)                                                                           \
     X (atk_action_get_type)                                                                                  \
     X (atk_text_get_type)                                                                                    \
-    X (atk_text_get_range_extents)
+    X (atk_text_get_range_extents)                                                                           \
+    X (atk_object_get_parent)
 
 // libatspi's header is not needed for its one function here.
 using AtspiGetA11yBus = DBusConnection* (*) ();
@@ -277,6 +281,15 @@ DBusHandlerResult filter (DBusConnection* connection, DBusMessage* message, void
         target.isApplication = object == static_cast<LinuxAtkTree*> (data)->getRoot();
         target.hasAction = isInstanceOf (object, VELTRANE_CALL (atk_action_get_type)());
         target.hasText = isInstanceOf (object, VELTRANE_CALL (atk_text_get_type)());
+
+        // The bridge walks from a Collection call's current object up to the collection.
+        const auto call = readCall (message);
+
+        if (!call.texts.empty() && !call.signature.empty() && call.signature[0] == 'o' &&
+            std::strncmp (call.texts[0].c_str(), objectPrefix, std::strlen (objectPrefix)) == 0)
+            for (auto* named = objectAt (*static_cast<LinuxAtkTree*> (data), call.texts[0].c_str());
+                 named != nullptr && !target.holdsNamedObject; named = VELTRANE_CALL (atk_object_get_parent) (named))
+                target.holdsNamedObject = named == object;
     }
 
     const auto verdict = LinuxAtspiGuard::judge (target, readCall (message));
@@ -362,10 +375,24 @@ LinuxAtspiGuard::Verdict LinuxAtspiGuard::judge (const Target& target, const Cal
         return verdict;
     }
 
-    // The tree kind follows the sort order; atk-bridge never answers one it does not know.
-    if (shortName == "Collection" && (member == "GetMatchesFrom" || member == "GetMatchesTo") &&
-        call.numbers.size() >= 2 && startsWith (call.signature, "o(") && call.numbers[1] > lastTreeKind)
-        return error (DBUS_ERROR_INVALID_ARGS, "No such tree kind");
+    if (shortName == "Collection" && (member == "GetMatches" || member == "GetMatchesFrom" || member == "GetMatchesTo") &&
+        !call.numbers.empty() && startsWith (call.signature, member == "GetMatches" ? "(" : "o("))
+    {
+        // The sort order comes first; atk-bridge warns of every other and finds nothing.
+        if (call.numbers[0] != canonicalOrder && call.numbers[0] != reverseCanonicalOrder)
+            return error (DBUS_ERROR_NOT_SUPPORTED, "Only the canonical sort orders are supported");
+
+        if (member != "GetMatches")
+        {
+            // Then the tree kind; atk-bridge never answers one it does not know.
+            if (call.numbers.size() < 2 || call.numbers[1] > lastTreeKind)
+                return error (DBUS_ERROR_INVALID_ARGS, "No such tree kind");
+
+            // It walks up from the current object until it meets the collection.
+            if (!target.holdsNamedObject)
+                return error (DBUS_ERROR_INVALID_ARGS, "The current object is not in the collection");
+        }
+    }
 
     return {};
 }

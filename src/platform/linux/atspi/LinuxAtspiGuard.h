@@ -43,6 +43,10 @@ public:
     struct Target
     {
         bool exists = false, isApplication = false, hasAction = false, hasText = false;
+
+        /** Whether the object a call names first (Collection's current object) is
+            this one or lies under it. */
+        bool holdsNamedObject = false;
     };
 
     /** A call's interface, member, signature and its top-level arguments:

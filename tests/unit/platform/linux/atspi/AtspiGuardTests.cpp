@@ -26,9 +26,9 @@ LinuxAtspiGuard::Target button()
     return {true, false, true, true};
 }
 
-LinuxAtspiGuard::Target panel()
+LinuxAtspiGuard::Target panel (bool holdsNamedObject = true)
 {
-    return {true, false, false, false};
+    return {true, false, false, false, holdsNamedObject};
 }
 
 LinuxAtspiGuard::Call call (std::string interfaceName, std::string member, std::string signature,
@@ -68,11 +68,21 @@ TEST (AtspiGuardTest, CallsTheBridgeWouldAbortOnHangOnOrLeaveUnansweredAreAnswer
         {"registerObjectEventListener", application(),
          call (atspi + "Application", "registerObjectEventListener", "s", {}, {"x"}), Kind::emptyReply, ""},
         {"GetMatchesFrom tree 3", panel(),
-         call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {0, 3, 0, 0}, {"/"}),
+         call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {1, 3, 0, 0}, {"/"}),
          Kind::error, "org.freedesktop.DBus.Error.InvalidArgs"},
         {"GetMatchesTo tree 2^32-1", panel(),
-         call (atspi + "Collection", "GetMatchesTo", "o(aiia{ss}iaiiasib)uubib", {0, uintMax, 0, 0, 0}, {"/"}),
+         call (atspi + "Collection", "GetMatchesTo", "o(aiia{ss}iaiiasib)uubib", {4, uintMax, 0, 0, 0}, {"/"}),
          Kind::error, "org.freedesktop.DBus.Error.InvalidArgs"},
+        // The bridge walks up from the current object to the collection, past the root if it is not there.
+        {"GetMatchesFrom from outside", panel (false),
+         call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {1, 2, 0, 0}, {"/"}),
+         Kind::error, "org.freedesktop.DBus.Error.InvalidArgs"},
+        // The bridge warns of every sort order but the canonical two.
+        {"GetMatches sorted by flow", panel(), call (atspi + "Collection", "GetMatches", "(aiia{ss}iaiiasib)uib", {2, 0, 0}),
+         Kind::error, "org.freedesktop.DBus.Error.NotSupported"},
+        {"GetMatchesTo sorted by nothing", panel(),
+         call (atspi + "Collection", "GetMatchesTo", "o(aiia{ss}iaiiasib)uubib", {0, 0, 0, 0, 0}, {"/"}), Kind::error,
+         "org.freedesktop.DBus.Error.NotSupported"},
         // No private socket: every client stays where this filter sees it.
         {"GetApplicationBusAddress", application(), call (atspi + "Application", "GetApplicationBusAddress", ""),
          Kind::text, ""},
@@ -140,7 +150,8 @@ TEST (AtspiGuardTest, CallsTheBridgeServesWellAreLeftToIt)
         {"an action index", button(), call (atspi + "Action", "DoAction", "i", {intMin})},
         {"extents in any frame", panel(), call (atspi + "Component", "GetExtents", "u", {uintMax})},
         {"the in-order tree", panel(),
-         call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {0, 2, intMax, 1}, {"/"})},
+         call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {1, 2, intMax, 1}, {"/"})},
+        {"matches in reverse", panel(), call (atspi + "Collection", "GetMatches", "(aiia{ss}iaiiasib)uib", {4, intMin, 1})},
         {"GetMatchesFrom with other arguments", panel(), call (atspi + "Collection", "GetMatchesFrom", "s", {}, {"x"})},
         {"a property it has", button(),
          call ("org.freedesktop.DBus.Properties", "Get", "ss", {}, {atspi + "Text", "CharacterCount"})},
