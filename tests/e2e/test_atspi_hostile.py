@@ -142,10 +142,14 @@ class ClosedMenuTests(AppTestCase):
     """A screen reader reads each context menu while it is open; once closed,
     the menu's objects are gone from the tree and from the heap."""
 
-    WARM_UP = 20
+    # Longer than the bridge lends its objects to clients (16 s), so that the
+    # heap is measured once the first menus' objects have been freed.
+    WARM_UP = 50
     MENUS = 100
-    # What 100 menus leave behind at the ~0.95 kB each the objects took: 95 kB.
-    HEAP_SLACK_KB = 32
+    # Kept, each menu's objects took ~1.6 kB here; let go, the heap's resident
+    # size still moves by ~0.3 kB a menu (the framework's own caches and the
+    # allocator's free pages).
+    HEAP_SLACK_KB = 80
 
     def setUp(self):
         self.assertIsNotNone(client_python(), "no Python with pyatspi (Debian: python3-pyatspi)")
