@@ -394,10 +394,21 @@ def walk(session_address, pid):
     client.close()
 
 
+def bus_address(session_address, pid):
+    """The private address the application offers its clients, as libatspi asks it."""
+    client = Client(session_address, 10000)
+    name = client.application_of(pid)
+    (kind, value), _ = client.raw(name, ROOT, ATSPI + "Application", "GetApplicationBusAddress", "", ())
+    print(json.dumps([kind, value]))
+    client.close()
+
+
 if __name__ == "__main__":
     import os
     if sys.argv[1] == "walk":
         walk(os.environ["DBUS_SESSION_BUS_ADDRESS"], int(sys.argv[2]))
+    elif sys.argv[1] == "address":
+        bus_address(os.environ["DBUS_SESSION_BUS_ADDRESS"], int(sys.argv[2]))
     else:
         run_group(os.environ["DBUS_SESSION_BUS_ADDRESS"], int(sys.argv[1]), sys.argv[2], int(sys.argv[3]),
                   int(sys.argv[4]))

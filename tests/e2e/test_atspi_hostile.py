@@ -119,6 +119,29 @@ class HostileClientTests(AppTestCase):
         failures = [o for o in outcomes if o["kind"] not in ("reply", "error") or not o["alive"] or o["stderr"].strip()]
         self.assertEqual([describe(o) for o in failures[:40]], [], f"{len(failures)} requests failed")
 
+    def test_no_private_socket_takes_connections(self):
+        # The bridge's own socket would take any number of connections, unseen by the
+        # checks on the bus: the program offers none, and every client stays on the bus.
+        app = self.start_veltrane()
+        self.addCleanup(app.cleanup)
+        result = subprocess.run([client_python(), REQUESTS, "address", str(app.pid)], env={**os.environ, **self.bus.env},
+                                capture_output=True, text=True, timeout=60, check=True)
+        self.assertEqual(json.loads(result.stdout), ["reply", [""]])
+        self.assertEqual([entry for entry in os.listdir(self.bus.env["XDG_RUNTIME_DIR"]) if entry.startswith("at-spi2-")], [])
+        # Clients by the hundred cost the program no descriptor: they reach it through the bus.
+        before = descriptors(app.pid)
+        clients = [subprocess.Popen([client_python(), REQUESTS, "address", str(app.pid)],
+                                    env={**os.environ, **self.bus.env}, stdout=subprocess.DEVNULL)
+                   for _ in range(20)]
+        for client in clients:
+            self.assertEqual(client.wait(timeout=60), 0)
+        self.assertEqual(descriptors(app.pid), before)
+        self.assertEqual(app.stderr_text(), "")
+
+
+def descriptors(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
 
 def heap_kb(pid):
     """Resident kB of the program's brk heap, where the message thread's allocations go."""
