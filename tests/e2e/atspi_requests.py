@@ -43,7 +43,7 @@ def rules():
     yield ([2 ** 31 - 1], 2, {}, 2, [-2 ** 31], 2, ["org.a11y.atspi.Text"], 2, False)
 
 
-# interface -> [(method, signature of its arguments)], as atk-bridge dispatches them.
+# interface -> [(method, signature of its arguments[, {position: plain value}])], as atk-bridge dispatches them.
 METHODS = {
     "Accessible": [("GetChildAtIndex", "i"), ("GetChildren", ""), ("GetIndexInParent", ""),
                    ("GetRelationSet", ""), ("GetRole", ""), ("GetRoleName", ""), ("GetLocalizedRoleName", ""),
@@ -52,8 +52,9 @@ METHODS = {
                ("GetActions", ""), ("DoAction", "i")],
     "Application": [("GetLocale", "u"), ("registerToolkitEventListener", ""),
                     ("registerObjectEventListener", ""), ("GetApplicationBusAddress", "")],
-    "Collection": [("GetMatches", RULE + "uib"), ("GetMatchesTo", "o" + RULE + "uubib"),
-                   ("GetMatchesFrom", "o" + RULE + "uuib"), ("GetTree", RULE + "as"),
+    # The plain sort order is the canonical one (1), which the others vary from.
+    "Collection": [("GetMatches", RULE + "uib", {1: 1}), ("GetMatchesTo", "o" + RULE + "uubib", {2: 1}),
+                   ("GetMatchesFrom", "o" + RULE + "uuib", {2: 1}), ("GetTree", RULE + "as"),
                    ("GetActiveDescendant", "")],
     "Component": [("Contains", "iiu"), ("GetAccessibleAtPoint", "iiu"), ("GetExtents", "u"),
                   ("GetPosition", "u"), ("GetSize", ""), ("GetLayer", ""), ("GetMDIZOrder", ""),
@@ -104,9 +105,9 @@ UNKNOWN_PATHS = ("/org/a11y/atspi/accessible/999999", "/org/a11y/atspi/accessibl
 Case = collections.namedtuple("Case", "group target path interface method signature args")
 
 
-def argument_sets(signature, paths):
+def argument_sets(signature, paths, plain_values=None):
     """Each argument at its extremes with the others plain; every combination
-    when there are few; a wrong type and no arguments at all."""
+    when there are few."""
     codes = split_signature(signature)
     choices = []
     for code in codes:
@@ -122,7 +123,8 @@ def argument_sets(signature, paths):
             choices.append(((":1.0", "/"), ("", "/org/a11y/atspi/accessible/root")))
         else:
             raise ValueError(code)
-    plain = tuple(c[0] if codes[i] not in PLAIN else PLAIN[codes[i]] for i, c in enumerate(choices))
+    plain = tuple((plain_values or {}).get(i, c[0] if codes[i] not in PLAIN else PLAIN[codes[i]])
+                  for i, c in enumerate(choices))
     seen = set()
     sets = []
 
@@ -171,11 +173,12 @@ def split_signature(signature):
 
 def cases(targets, interfaces):
     """The table for the objects found: {name: path} and {name: [interfaces]}."""
-    paths = tuple(targets.values()) + UNKNOWN_PATHS[:2]
+    # The deepest object first: the plain current object of Collection calls lies in the others.
+    paths = tuple(sorted(targets.values(), key=lambda path: path != targets.get("label"))) + UNKNOWN_PATHS[:2]
     table = []
     for interface, methods in METHODS.items():
-        for method, signature in methods:
-            codes, plain, sets = argument_sets(signature, paths)
+        for method, signature, *plain_values in methods:
+            codes, plain, sets = argument_sets(signature, paths, *plain_values)
             for name, path in targets.items():
                 has = interface in interfaces[name]
                 chosen = sets if has else [plain]

@@ -93,7 +93,7 @@ def summary(outcomes, seconds):
     }
 
 
-class HostileClientTests(AppTestCase):
+class BusTestCase(AppTestCase):
     def setUp(self):
         self.assertIsNotNone(client_python(), "no Python with pyatspi (Debian: python3-pyatspi)")
         self.bus = SessionBus()
@@ -105,19 +105,27 @@ class HostileClientTests(AppTestCase):
     def start_gtk(self):
         return GtkWindow(self.bus.env)
 
+
+class HostileClientTests(BusTestCase):
     def test_every_request_is_answered_and_leaves_the_program_alive_and_silent(self):
         began = time.monotonic()
         outcomes = run_table(self.bus, self.start_veltrane, log=sys.stderr)
         ours = summary(outcomes, time.monotonic() - began)
 
         began = time.monotonic()
-        theirs = summary(run_table(self.bus, self.start_gtk, log=sys.stderr), time.monotonic() - began)
+        theirs = summary(run_table(self.bus, self.start_gtk), time.monotonic() - began)
         print("\nbad-request table        Veltrane   GTK 3 window", file=sys.stderr)
         for key in ours:
             print(f"  {key:22} {ours[key]:>9}   {theirs[key]:>9}", file=sys.stderr)
 
         failures = [o for o in outcomes if o["kind"] not in ("reply", "error") or not o["alive"] or o["stderr"].strip()]
         self.assertEqual([describe(o) for o in failures[:40]], [], f"{len(failures)} requests failed")
+
+
+
+class PrivateSocketTests(BusTestCase):
+    """Under an X server of its own: after the GTK windows that the table ends,
+    the window manager there frames no new window."""
 
     def test_no_private_socket_takes_connections(self):
         # The bridge's own socket would take any number of connections, unseen by the

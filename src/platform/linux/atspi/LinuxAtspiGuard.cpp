@@ -290,6 +290,9 @@ DBusHandlerResult filter (DBusConnection* connection, DBusMessage* message, void
             for (auto* named = objectAt (*static_cast<LinuxAtkTree*> (data), call.texts[0].c_str());
                  named != nullptr && !target.holdsNamedObject; named = VELTRANE_CALL (atk_object_get_parent) (named))
                 target.holdsNamedObject = named == object;
+
+        target.namedObjectIsThis =
+            target.holdsNamedObject && objectAt (*static_cast<LinuxAtkTree*> (data), call.texts[0].c_str()) == object;
     }
 
     const auto verdict = LinuxAtspiGuard::judge (target, readCall (message));
@@ -388,8 +391,9 @@ LinuxAtspiGuard::Verdict LinuxAtspiGuard::judge (const Target& target, const Cal
             if (call.numbers.size() < 2 || call.numbers[1] > lastTreeKind)
                 return error (DBUS_ERROR_INVALID_ARGS, "No such tree kind");
 
-            // It walks up from the current object until it meets the collection.
-            if (!target.holdsNamedObject)
+            // It walks up from the current object until it meets the collection, and
+            // starts from the current object's parent.
+            if (!target.holdsNamedObject || target.namedObjectIsThis)
                 return error (DBUS_ERROR_INVALID_ARGS, "The current object is not in the collection");
         }
     }

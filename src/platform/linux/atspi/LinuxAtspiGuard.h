@@ -46,7 +46,7 @@ public:
 
         /** Whether the object a call names first (Collection's current object) is
             this one or lies under it. */
-        bool holdsNamedObject = false;
+        bool holdsNamedObject = false, namedObjectIsThis = false;
     };
 
     /** A call's interface, member, signature and its top-level arguments:

@@ -77,6 +77,12 @@ TEST (AtspiGuardTest, CallsTheBridgeWouldAbortOnHangOnOrLeaveUnansweredAreAnswer
         {"GetMatchesFrom from outside", panel (false),
          call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {1, 2, 0, 0}, {"/"}),
          Kind::error, "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"GetMatchesTo from the collection itself", {true, true, false, false, true, true},
+         call (atspi + "Collection", "GetMatchesTo", "o(aiia{ss}iaiiasib)uubib", {1, 0, 1, 0, 0}, {"/"}), Kind::error,
+         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"GetMatchesFrom the collection itself", {true, true, false, false, true, true},
+         call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {1, 1, 0, 0}, {"/"}), Kind::error,
+         "org.freedesktop.DBus.Error.InvalidArgs"},
         // The bridge warns of every sort order but the canonical two.
         {"GetMatches sorted by flow", panel(), call (atspi + "Collection", "GetMatches", "(aiia{ss}iaiiasib)uib", {2, 0, 0}),
          Kind::error, "org.freedesktop.DBus.Error.NotSupported"},
