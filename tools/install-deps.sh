@@ -76,6 +76,7 @@ python3-pyatspi
 libxdamage-dev
 libxfixes-dev
 libxtst-dev
+gir1.2-gtk-3.0
 "
 
 # `make screenshot`: the window under its own X server, captured with ImageMagick.

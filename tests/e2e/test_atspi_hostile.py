@@ -112,11 +112,15 @@ class HostileClientTests(BusTestCase):
         outcomes = run_table(self.bus, self.start_veltrane, log=sys.stderr)
         ours = summary(outcomes, time.monotonic() - began)
 
-        began = time.monotonic()
-        theirs = summary(run_table(self.bus, self.start_gtk), time.monotonic() - began)
-        print("\nbad-request table        Veltrane   GTK 3 window", file=sys.stderr)
-        for key in ours:
-            print(f"  {key:22} {ours[key]:>9}   {theirs[key]:>9}", file=sys.stderr)
+        # The toolkit is the same in every build: the sanitizer build leaves the comparison to the other.
+        if os.environ.get("VELTRANE_COMPARE_GTK", "1") == "1":
+            began = time.monotonic()
+            theirs = summary(run_table(self.bus, self.start_gtk), time.monotonic() - began)
+            print("\nbad-request table        Veltrane   GTK 3 window", file=sys.stderr)
+            for key in ours:
+                print(f"  {key:22} {ours[key]:>9}   {theirs[key]:>9}", file=sys.stderr)
+        else:
+            print("\nbad-request table, Veltrane: " + ", ".join(f"{k} {v}" for k, v in ours.items()), file=sys.stderr)
 
         failures = [o for o in outcomes if o["kind"] not in ("reply", "error") or not o["alive"] or o["stderr"].strip()]
         self.assertEqual([describe(o) for o in failures[:40]], [], f"{len(failures)} requests failed")
