@@ -38,8 +38,9 @@ file
 # `make test`: GoogleTest, an X server and window managers (icewm, fluxbox and
 # metacity too; xsettingsd announces a scaled desktop as GNOME does), the tools
 # that drive the program (ImageMagick reads its pixels back), the accessibility
-# bus and pyatspi that read it as Orca does, the checkers of what it installs, and
-# the X damage and record libraries of the window watcher that counts its frames.
+# bus and pyatspi that read it as Orca does (and a GTK 3 window to compare with),
+# the checkers of what it installs, and the X damage and record libraries of the
+# window watcher that counts its frames.
 TEST_PACKAGES="
 $PACKAGE_PACKAGES
 libgtest-dev

@@ -84,7 +84,8 @@ const Functions* functions()
             return nullptr;
 
         bool complete = true;
-#define VELTRANE_LOOK_UP_GUARD_FUNCTION(name) complete = (f.name = dlsym (library, #name)) != nullptr && complete;
+#define VELTRANE_LOOK_UP_GUARD_FUNCTION(name)                                                                \
+    complete = (f.name = dlsym (library, #name)) != nullptr && complete;
         VELTRANE_GUARD_FUNCTIONS (VELTRANE_LOOK_UP_GUARD_FUNCTION)
 #undef VELTRANE_LOOK_UP_GUARD_FUNCTION
 
@@ -170,7 +171,8 @@ AtkObject* objectAt (LinuxAtkTree& tree, const char* path)
 
 bool isInstanceOf (AtkObject* object, GType type)
 {
-    return VELTRANE_CALL (g_type_check_instance_is_a) (reinterpret_cast<GTypeInstance*> (object), type) != FALSE;
+    return VELTRANE_CALL (g_type_check_instance_is_a) (reinterpret_cast<GTypeInstance*> (object), type) !=
+           FALSE;
 }
 
 LinuxAtspiGuard::Call readCall (DBusMessage* message)
@@ -226,7 +228,8 @@ DBusMessage* replyTo (DBusMessage* message, AtkObject* object, const LinuxAtspiG
     using Kind = LinuxAtspiGuard::Verdict::Kind;
 
     if (verdict.kind == Kind::error)
-        return VELTRANE_CALL (dbus_message_new_error) (message, verdict.errorName.c_str(), verdict.replyText.c_str());
+        return VELTRANE_CALL (dbus_message_new_error) (message, verdict.errorName.c_str(),
+                                                       verdict.replyText.c_str());
 
     auto* reply = VELTRANE_CALL (dbus_message_new_method_return) (message);
 
@@ -238,12 +241,13 @@ DBusMessage* replyTo (DBusMessage* message, AtkObject* object, const LinuxAtspiG
         AtkTextRectangle rect{0, 0, 0, 0};
 
         if (verdict.rangeStart < verdict.rangeEnd)
-            VELTRANE_CALL (atk_text_get_range_extents) (reinterpret_cast<AtkText*> (object), verdict.rangeStart,
-                                                        verdict.rangeEnd, (AtkCoordType) verdict.coordType, &rect);
+            VELTRANE_CALL (atk_text_get_range_extents)
+            (reinterpret_cast<AtkText*> (object), verdict.rangeStart, verdict.rangeEnd,
+             (AtkCoordType) verdict.coordType, &rect);
 
-        VELTRANE_CALL (dbus_message_append_args) (reply, DBUS_TYPE_INT32, &rect.x, DBUS_TYPE_INT32, &rect.y,
-                                                  DBUS_TYPE_INT32, &rect.width, DBUS_TYPE_INT32, &rect.height,
-                                                  DBUS_TYPE_INVALID);
+        VELTRANE_CALL (dbus_message_append_args)
+        (reply, DBUS_TYPE_INT32, &rect.x, DBUS_TYPE_INT32, &rect.y, DBUS_TYPE_INT32, &rect.width,
+         DBUS_TYPE_INT32, &rect.height, DBUS_TYPE_INVALID);
         return reply;
     }
 
@@ -272,30 +276,32 @@ DBusHandlerResult filter (DBusConnection* connection, DBusMessage* message, void
         VELTRANE_CALL (dbus_message_get_member) (message) == nullptr)
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 
+    auto& tree = *static_cast<LinuxAtkTree*> (data);
+    const auto call = readCall (message);
     LinuxAtspiGuard::Target target;
-    auto* object = objectAt (*static_cast<LinuxAtkTree*> (data), path);
+    auto* object = objectAt (tree, path);
 
     if (object != nullptr)
     {
         target.exists = true;
-        target.isApplication = object == static_cast<LinuxAtkTree*> (data)->getRoot();
+        target.isApplication = object == tree.getRoot();
         target.hasAction = isInstanceOf (object, VELTRANE_CALL (atk_action_get_type)());
         target.hasText = isInstanceOf (object, VELTRANE_CALL (atk_text_get_type)());
 
         // The bridge walks from a Collection call's current object up to the collection.
-        const auto call = readCall (message);
-
         if (!call.texts.empty() && !call.signature.empty() && call.signature[0] == 'o' &&
-            std::strncmp (call.texts[0].c_str(), objectPrefix, std::strlen (objectPrefix)) == 0)
-            for (auto* named = objectAt (*static_cast<LinuxAtkTree*> (data), call.texts[0].c_str());
-                 named != nullptr && !target.holdsNamedObject; named = VELTRANE_CALL (atk_object_get_parent) (named))
-                target.holdsNamedObject = named == object;
+            startsWith (call.texts[0], objectPrefix))
+        {
+            auto* named = objectAt (tree, call.texts[0].c_str());
+            target.namedObjectIsThis = named != nullptr && named == object;
 
-        target.namedObjectIsThis =
-            target.holdsNamedObject && objectAt (*static_cast<LinuxAtkTree*> (data), call.texts[0].c_str()) == object;
+            for (; named != nullptr && !target.holdsNamedObject;
+                 named = VELTRANE_CALL (atk_object_get_parent) (named))
+                target.holdsNamedObject = named == object;
+        }
     }
 
-    const auto verdict = LinuxAtspiGuard::judge (target, readCall (message));
+    const auto verdict = LinuxAtspiGuard::judge (target, call);
 
     if (verdict.kind == LinuxAtspiGuard::Verdict::Kind::pass)
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
@@ -378,7 +384,8 @@ LinuxAtspiGuard::Verdict LinuxAtspiGuard::judge (const Target& target, const Cal
         return verdict;
     }
 
-    if (shortName == "Collection" && (member == "GetMatches" || member == "GetMatchesFrom" || member == "GetMatchesTo") &&
+    if (shortName == "Collection" &&
+        (member == "GetMatches" || member == "GetMatchesFrom" || member == "GetMatchesTo") &&
         !call.numbers.empty() && startsWith (call.signature, member == "GetMatches" ? "(" : "o("))
     {
         // The sort order comes first; atk-bridge warns of every other and finds nothing.
@@ -417,7 +424,8 @@ LinuxAtspiGuard::LinuxAtspiGuard (LinuxAtkTree& t)
 LinuxAtspiGuard::~LinuxAtspiGuard()
 {
     if (connection != nullptr)
-        VELTRANE_CALL (dbus_connection_remove_filter) (static_cast<DBusConnection*> (connection), filter, &tree);
+        VELTRANE_CALL (dbus_connection_remove_filter)
+        (static_cast<DBusConnection*> (connection), filter, &tree);
 }
 
 } // namespace veltrane

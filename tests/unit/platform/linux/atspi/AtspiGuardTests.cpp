@@ -61,8 +61,8 @@ TEST (AtspiGuardTest, CallsTheBridgeWouldAbortOnHangOnOrLeaveUnansweredAreAnswer
         {"GetLocale", application(), call (atspi + "Application", "GetLocale", "u", {0}), Kind::locale, ""},
         {"GetLocale 6", application(), call (atspi + "Application", "GetLocale", "u", {6}), Kind::error,
          "org.freedesktop.DBus.Error.InvalidArgs"},
-        {"GetLocale without its type", application(), call (atspi + "Application", "GetLocale", ""), Kind::error,
-         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"GetLocale without its type", application(), call (atspi + "Application", "GetLocale", ""),
+         Kind::error, "org.freedesktop.DBus.Error.InvalidArgs"},
         {"registerToolkitEventListener", application(),
          call (atspi + "Application", "registerToolkitEventListener", ""), Kind::emptyReply, ""},
         {"registerObjectEventListener", application(),
@@ -71,50 +71,62 @@ TEST (AtspiGuardTest, CallsTheBridgeWouldAbortOnHangOnOrLeaveUnansweredAreAnswer
          call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {1, 3, 0, 0}, {"/"}),
          Kind::error, "org.freedesktop.DBus.Error.InvalidArgs"},
         {"GetMatchesTo tree 2^32-1", panel(),
-         call (atspi + "Collection", "GetMatchesTo", "o(aiia{ss}iaiiasib)uubib", {4, uintMax, 0, 0, 0}, {"/"}),
+         call (atspi + "Collection", "GetMatchesTo", "o(aiia{ss}iaiiasib)uubib", {4, uintMax, 0, 0, 0},
+               {"/"}),
          Kind::error, "org.freedesktop.DBus.Error.InvalidArgs"},
         // The bridge walks up from the current object to the collection, past the root if it is not there.
         {"GetMatchesFrom from outside", panel (false),
          call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {1, 2, 0, 0}, {"/"}),
          Kind::error, "org.freedesktop.DBus.Error.InvalidArgs"},
-        {"GetMatchesTo from the collection itself", {true, true, false, false, true, true},
-         call (atspi + "Collection", "GetMatchesTo", "o(aiia{ss}iaiiasib)uubib", {1, 0, 1, 0, 0}, {"/"}), Kind::error,
+        {"GetMatchesTo from the collection itself",
+         {true, true, false, false, true, true},
+         call (atspi + "Collection", "GetMatchesTo", "o(aiia{ss}iaiiasib)uubib", {1, 0, 1, 0, 0}, {"/"}),
+         Kind::error,
          "org.freedesktop.DBus.Error.InvalidArgs"},
-        {"GetMatchesFrom the collection itself", {true, true, false, false, true, true},
-         call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {1, 1, 0, 0}, {"/"}), Kind::error,
+        {"GetMatchesFrom the collection itself",
+         {true, true, false, false, true, true},
+         call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {1, 1, 0, 0}, {"/"}),
+         Kind::error,
          "org.freedesktop.DBus.Error.InvalidArgs"},
         // The bridge warns of every sort order but the canonical two.
-        {"GetMatches sorted by flow", panel(), call (atspi + "Collection", "GetMatches", "(aiia{ss}iaiiasib)uib", {2, 0, 0}),
-         Kind::error, "org.freedesktop.DBus.Error.NotSupported"},
-        {"GetMatchesTo sorted by nothing", panel(),
-         call (atspi + "Collection", "GetMatchesTo", "o(aiia{ss}iaiiasib)uubib", {0, 0, 0, 0, 0}, {"/"}), Kind::error,
+        {"GetMatches sorted by flow", panel(),
+         call (atspi + "Collection", "GetMatches", "(aiia{ss}iaiiasib)uib", {2, 0, 0}), Kind::error,
          "org.freedesktop.DBus.Error.NotSupported"},
+        {"GetMatchesTo sorted by nothing", panel(),
+         call (atspi + "Collection", "GetMatchesTo", "o(aiia{ss}iaiiasib)uubib", {0, 0, 0, 0, 0}, {"/"}),
+         Kind::error, "org.freedesktop.DBus.Error.NotSupported"},
         // No private socket: every client stays where this filter sees it.
-        {"GetApplicationBusAddress", application(), call (atspi + "Application", "GetApplicationBusAddress", ""),
-         Kind::text, ""},
+        {"GetApplicationBusAddress", application(),
+         call (atspi + "Application", "GetApplicationBusAddress", ""), Kind::text, ""},
         // ATK complains of these ranges; they are clamped here.
-        {"range backwards", button(), call (atspi + "Text", "GetRangeExtents", "iiu", {4, 2, 0}), Kind::extents, ""},
-        {"range from below the text", button(), call (atspi + "Text", "GetRangeExtents", "iiu", {intMin, 3, 0}),
+        {"range backwards", button(), call (atspi + "Text", "GetRangeExtents", "iiu", {4, 2, 0}),
          Kind::extents, ""},
+        {"range from below the text", button(),
+         call (atspi + "Text", "GetRangeExtents", "iiu", {intMin, 3, 0}), Kind::extents, ""},
         // Interfaces an object lacks, where the bridge prints a critical for each call.
         {"Action on the panel", panel(), call (atspi + "Action", "DoAction", "i", {0}), Kind::error,
          "org.freedesktop.DBus.Error.UnknownInterface"},
         {"Text on the panel", panel(), call (atspi + "Text", "GetText", "ii", {0, -1}), Kind::error,
          "org.freedesktop.DBus.Error.UnknownInterface"},
-        {"Application on a button", button(), call (atspi + "Application", "GetLocale", "u", {0}), Kind::error,
-         "org.freedesktop.DBus.Error.UnknownInterface"},
+        {"Application on a button", button(), call (atspi + "Application", "GetLocale", "u", {0}),
+         Kind::error, "org.freedesktop.DBus.Error.UnknownInterface"},
         {"Value", button(), call (atspi + "Value", "GetMinimumValue", ""), Kind::error,
          "org.freedesktop.DBus.Error.UnknownInterface"},
         {"Text's property on the panel", panel(),
-         call ("org.freedesktop.DBus.Properties", "Get", "ss", {}, {atspi + "Text", "CharacterCount"}), Kind::error,
-         "org.freedesktop.DBus.Error.UnknownInterface"},
+         call ("org.freedesktop.DBus.Properties", "Get", "ss", {}, {atspi + "Text", "CharacterCount"}),
+         Kind::error, "org.freedesktop.DBus.Error.UnknownInterface"},
         {"all of Action's properties on the panel", panel(),
          call ("org.freedesktop.DBus.Properties", "GetAll", "s", {}, {atspi + "Action"}), Kind::error,
          "org.freedesktop.DBus.Error.UnknownInterface"},
-        {"an object that is gone", {}, call (atspi + "Accessible", "GetRole", ""), Kind::error,
+        {"an object that is gone",
+         {},
+         call (atspi + "Accessible", "GetRole", ""),
+         Kind::error,
          "org.freedesktop.DBus.Error.UnknownObject"},
-        {"a property of an object that is gone", {},
-         call ("org.freedesktop.DBus.Properties", "Get", "ss", {}, {atspi + "Accessible", "Name"}), Kind::error,
+        {"a property of an object that is gone",
+         {},
+         call ("org.freedesktop.DBus.Properties", "Get", "ss", {}, {atspi + "Accessible", "Name"}),
+         Kind::error,
          "org.freedesktop.DBus.Error.UnknownObject"},
     };
 
@@ -129,15 +141,16 @@ TEST (AtspiGuardTest, CallsTheBridgeWouldAbortOnHangOnOrLeaveUnansweredAreAnswer
 
 TEST (AtspiGuardTest, RangesAreClampedToStartInTheText)
 {
-    const auto verdict =
-        LinuxAtspiGuard::judge (button(), call (atspi + "Text", "GetRangeExtents", "iiu", {intMin, intMax, 1}));
+    const auto verdict = LinuxAtspiGuard::judge (
+        button(), call (atspi + "Text", "GetRangeExtents", "iiu", {intMin, intMax, 1}));
     EXPECT_EQ (verdict.kind, Kind::extents);
     EXPECT_EQ (verdict.rangeStart, 0);
     EXPECT_EQ (verdict.rangeEnd, intMax);
     EXPECT_EQ (verdict.coordType, 1);
 
     // Empty ranges stay empty.
-    const auto backwards = LinuxAtspiGuard::judge (button(), call (atspi + "Text", "GetRangeExtents", "iiu", {9, 3, 0}));
+    const auto backwards =
+        LinuxAtspiGuard::judge (button(), call (atspi + "Text", "GetRangeExtents", "iiu", {9, 3, 0}));
     EXPECT_GE (backwards.rangeStart, backwards.rangeEnd);
 }
 
@@ -157,13 +170,17 @@ TEST (AtspiGuardTest, CallsTheBridgeServesWellAreLeftToIt)
         {"extents in any frame", panel(), call (atspi + "Component", "GetExtents", "u", {uintMax})},
         {"the in-order tree", panel(),
          call (atspi + "Collection", "GetMatchesFrom", "o(aiia{ss}iaiiasib)uuib", {1, 2, intMax, 1}, {"/"})},
-        {"matches in reverse", panel(), call (atspi + "Collection", "GetMatches", "(aiia{ss}iaiiasib)uib", {4, intMin, 1})},
-        {"GetMatchesFrom with other arguments", panel(), call (atspi + "Collection", "GetMatchesFrom", "s", {}, {"x"})},
+        {"matches in reverse", panel(),
+         call (atspi + "Collection", "GetMatches", "(aiia{ss}iaiiasib)uib", {4, intMin, 1})},
+        {"GetMatchesFrom with other arguments", panel(),
+         call (atspi + "Collection", "GetMatchesFrom", "s", {}, {"x"})},
         {"a property it has", button(),
          call ("org.freedesktop.DBus.Properties", "Get", "ss", {}, {atspi + "Text", "CharacterCount"})},
         {"the application's id", application(),
          call ("org.freedesktop.DBus.Properties", "Set", "ssv", {}, {atspi + "Application", "Id"})},
-        {"introspection of an object that is gone", {}, call ("org.freedesktop.DBus.Introspectable", "Introspect", "")},
+        {"introspection of an object that is gone",
+         {},
+         call ("org.freedesktop.DBus.Introspectable", "Introspect", "")},
     };
 
     for (const auto& c : cases)
