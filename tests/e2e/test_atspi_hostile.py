@@ -6,6 +6,7 @@ comparison, not asserted."""
 
 import json
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -60,7 +61,7 @@ def run_table(bus, start, log=None):
                                      str(ANSWER_BOUND_MS)], env={**os.environ, **bus.env}, capture_output=True,
                                     text=True, timeout=900)
         finally:
-            program.cleanup()
+            end(program)
         if result.returncode != 0:
             raise AssertionError("the request client failed: " + result.stderr)
         lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
@@ -70,6 +71,18 @@ def run_table(bus, start, log=None):
                 print(f"  {describe(outcome)}", file=log, flush=True)
         outcomes += lines
     return outcomes
+
+
+def end(program):
+    """A terminate request, as a session's end sends it: a program that the kill
+    in cleanup ended would leave its shared window images behind."""
+    if program.process.poll() is None:
+        program.process.terminate()
+        try:
+            program.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+    program.cleanup()
 
 
 def describe(o):
@@ -149,6 +162,8 @@ class PrivateSocketTests(BusTestCase):
             self.assertEqual(client.wait(timeout=60), 0)
         self.assertEqual(descriptors(app.pid), before)
         self.assertEqual(app.stderr_text(), "")
+        app.send_signal(signal.SIGTERM)
+        self.assertEndsCleanly(app)
 
 
 def descriptors(pid):
@@ -235,6 +250,8 @@ class ClosedMenuTests(AppTestCase):
         print(f"\nheap after {self.MENUS} menus read by a client: {grown:+d} kB", file=sys.stderr)
         self.assertLess(grown, self.HEAP_SLACK_KB)
         self.assertEqual(self.app.stderr_text(), "")
+        self.app.send_signal(signal.SIGTERM)
+        self.assertEndsCleanly(self.app)
 
 
 if __name__ == "__main__":
