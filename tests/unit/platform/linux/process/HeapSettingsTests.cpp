@@ -26,6 +26,9 @@ void* touched (size_t size)
 
 TEST (HeapSettings, BlocksAboveTheThresholdStayMappedAfterALargerOneIsFreed)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's heap";
+#endif
     veltrane::LinuxHeapSettings::apply();
 
     // As the artwork decode's work buffer: mapped, then freed.
