@@ -74,4 +74,5 @@ elseif(WIN32)
     include("${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake")
 endif()
 
+veltrane_reproducible_packages()
 include(CPack)

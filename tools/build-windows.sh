@@ -42,4 +42,5 @@ installer="$dir/Veltrane-$version-win64.exe"
 if [ ! -f "$installer" ] || [ "$dir/veltrane.exe" -nt "$installer" ] || [ "$dir/CPackConfig.cmake" -nt "$installer" ]; then
     (cd "$dir" && cpack -C Release)
 fi
-echo "build-windows: $dir/veltrane.exe, $installer and $dir/Veltrane-$version-win64.zip"
+(cd "$dir" && sha256sum veltrane.exe "Veltrane-$version-win64.exe" "Veltrane-$version-win64.zip" >SHA256SUMS)
+echo "build-windows: $dir/veltrane.exe, $installer and $dir/Veltrane-$version-win64.zip, checksums in $dir/SHA256SUMS"

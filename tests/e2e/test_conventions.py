@@ -358,6 +358,18 @@ class PackageTests(unittest.TestCase):
         self.assertEqual([t for t in tags if t[0] in "EW"], [], result.stdout)
         self.assertNotIn("error", result.stderr.lower(), result.stderr)
 
+    def test_packaged_program_is_hardened(self):
+        # Every line yes: position independence, stack protector, fortified
+        # functions, read-only relocations, immediate binding, stack clash and
+        # control-flow protection, as Debian's own packages have them.
+        binary = os.path.join(self.root, "usr/bin/veltrane")
+        result = run("hardening-check", binary, check=False, timeout=120)
+        print(f"\nhardening-check usr/bin/veltrane:\n{result.stdout}", end="")
+        lines = [line.strip() for line in result.stdout.splitlines()[1:] if line.strip()]
+        self.assertEqual(len(lines), 7, result.stdout + result.stderr)
+        self.assertEqual([line for line in lines if not re.search(r": yes\b", line)], [], result.stdout)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
     def test_one_version_everywhere(self):
         version = run("dpkg-deb", "-f", self.deb, "Version").stdout.strip()
         self.assertEqual(version, VERSION)

@@ -4,6 +4,7 @@ DISPLAY, with a window manager. Wine hands links to winebrowser, which calls
 xdg-open: the recording browser first on PATH receives them."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -70,6 +71,23 @@ class ExecutableTests(unittest.TestCase):
         self.assertIn("file format pei-x86-64", headers)
         subsystem = [line.split(None, 1)[1] for line in headers.splitlines() if line.startswith("Subsystem")]
         self.assertEqual([" ".join(value.split()) for value in subsystem], ["00000002 (Windows GUI)"])
+
+    def test_program_keeps_address_randomisation_and_no_execute_data_and_no_link_time(self):
+        headers = objdump_headers(EXE)
+        lines = [line.strip() for line in headers.splitlines()]
+        start = next(i for i, line in enumerate(lines) if line.startswith("DllCharacteristics"))
+        flags = set()
+        for line in lines[start + 1:]:
+            if not re.fullmatch(r"[A-Z_]+", line):
+                break
+            flags.add(line)
+        self.assertLessEqual({"DYNAMIC_BASE", "NX_COMPAT", "HIGH_ENTROPY_VA"}, flags, headers[:3000])
+        # The link time would make every build differ: the file header holds zero.
+        with open(EXE, "rb") as f:
+            image = f.read(4096)
+        pe = int.from_bytes(image[0x3C:0x40], "little")
+        self.assertEqual(image[pe:pe + 4], b"PE\0\0")
+        self.assertEqual(int.from_bytes(image[pe + 8:pe + 12], "little"), 0)
 
     def test_icon_is_the_generated_icon_set(self):
         resources = pe_resources.read_resources(EXE)
