@@ -31,8 +31,12 @@ extern "C" void forwardSignal (int signalNumber)
     const auto byte = (unsigned char) signalNumber;
     const auto fd = signalWriteFd.load();
 
+    // A full pipe already holds a wake-up, so a failed write loses nothing;
+    // fortified builds insist that the result be taken.
     if (fd >= 0)
-        (void) ::write (fd, &byte, 1);
+    {
+        [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+    }
 
     errno = savedErrno;
 }
