@@ -6,9 +6,16 @@
 option(VELTRANE_HARDENING "Compile and link with the hardening flags of a Debian package" ON)
 
 if(VELTRANE_HARDENING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # MinGW's compiler fails inside (seh_emit_stackalloc) on the framework with
+    # stack-clash protection; Windows programs probe every page of a large stack
+    # frame anyway (___chkstk_ms), which is what the flag adds elsewhere.
+    set(stack_clash_protection -fstack-clash-protection)
+    if(WIN32)
+        set(stack_clash_protection "")
+    endif()
     add_compile_options(
         -fstack-protector-strong
-        -fstack-clash-protection
+        ${stack_clash_protection}
         -fcf-protection
         -Wformat
         -Werror=format-security)

@@ -3,3 +3,5 @@
 include("${CMAKE_CURRENT_LIST_DIR}/SourceDateEpoch.cmake")
 veltrane_source_date_epoch("${CPACK_VELTRANE_SOURCE_DIR}" epoch)
 set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+# ZIP members carry MS-DOS times, which are local: in UTC, the same everywhere.
+set(ENV{TZ} "UTC0")

@@ -29,3 +29,9 @@ function(veltrane_source_date_epoch source_dir result)
     endif()
     set(${result} "${epoch}" PARENT_SCOPE)
 endfunction()
+
+# cmake -DSOURCE_DIR=... -P SourceDateEpoch.cmake prints it, for scripts.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    veltrane_source_date_epoch("${SOURCE_DIR}" epoch)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${epoch}")
+endif()

@@ -36,11 +36,16 @@ cmake -S "$source_dir" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVELTRANE_WINDOWS_LIBS="$dir/libs/prefix" -DVELTRANE_HOST_TOOLS_DIR="$host_tools" -DVELTRANE_BUILD_TESTS=OFF "$@"
 cmake --build "$dir" -j "$jobs"
 
-# Packages again only when the program or the packaging changed.
+# Packages again only when the program, the packaging or the time that dates
+# the packages' members (SOURCE_DATE_EPOCH, from the last commit) changed.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
 installer="$dir/Veltrane-$version-win64.exe"
-if [ ! -f "$installer" ] || [ "$dir/veltrane.exe" -nt "$installer" ] || [ "$dir/CPackConfig.cmake" -nt "$installer" ]; then
+SOURCE_DATE_EPOCH=$(cmake -DSOURCE_DIR="$source_dir" -P "$source_dir/cmake/SourceDateEpoch.cmake")
+export SOURCE_DATE_EPOCH
+if [ ! -f "$installer" ] || [ "$dir/veltrane.exe" -nt "$installer" ] || [ "$dir/CPackConfig.cmake" -nt "$installer" ] ||
+    [ "$(cat "$dir/packages-date" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
     (cd "$dir" && cpack -C Release)
+    echo "$SOURCE_DATE_EPOCH" >"$dir/packages-date"
 fi
 (cd "$dir" && sha256sum veltrane.exe "Veltrane-$version-win64.exe" "Veltrane-$version-win64.zip" >SHA256SUMS)
 echo "build-windows: $dir/veltrane.exe, $installer and $dir/Veltrane-$version-win64.zip, checksums in $dir/SHA256SUMS"
