@@ -18,14 +18,19 @@ function(veltrane_source_date_epoch source_dir result)
             return()
         endif()
     endif()
-    # The trailer line of the newest entry: " -- Name <mail>  Thu, 24 Dec 2026 12:00:00 +0000".
+    veltrane_release_epoch("${source_dir}" epoch)
+    set(${result} "${epoch}" PARENT_SCOPE)
+endfunction()
+
+# The newest changelog entry's time: " -- Name <mail>  Thu, 24 Dec 2026 12:00:00 +0000".
+function(veltrane_release_epoch source_dir result)
     file(STRINGS "${source_dir}/packaging/linux/changelog" trailers REGEX "^ -- ")
     list(GET trailers 0 trailer)
     string(REGEX REPLACE "^ -- .*>  " "" date "${trailer}")
     execute_process(COMMAND date -u -d "${date}" +%s
         OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
     if(failed OR NOT epoch MATCHES "^[0-9]+$")
-        message(FATAL_ERROR "No SOURCE_DATE_EPOCH: no git history and no date in '${trailer}'")
+        message(FATAL_ERROR "No date in the newest changelog entry: '${trailer}'")
     endif()
     set(${result} "${epoch}" PARENT_SCOPE)
 endfunction()

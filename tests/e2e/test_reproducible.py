@@ -35,8 +35,11 @@ def sha256(path):
 
 
 def first_differences(a, b):
+    # Disassembling the programs would take many minutes; their sections,
+    # symbols and strings show where they differ.
     result = subprocess.run(["diffoscope", "--no-progress", "--text", "-", "--max-text-report-size", "20000",
-                             a, b], capture_output=True, text=True, timeout=900)
+                             "--max-diff-block-lines", "30", "--exclude-command", "^objdump.*--disassemble",
+                             "--timeout", "300", a, b], capture_output=True, text=True, timeout=900)
     return "\n".join((result.stdout + result.stderr).splitlines()[:120])
 
 
@@ -112,7 +115,7 @@ class ReproducibleTests(unittest.TestCase):
         for name, first, second in self.artefacts():
             with self.subTest(artefact=name):
                 a, b = sha256(first), sha256(second)
-                print(f"\n{name}: {a} (first) {b} (second)", end="")
+                print(f"{name}: {a} (first) {b} (second)", flush=True)
                 if a != b:
                     self.fail(f"{name} differs between the builds:\n{first_differences(first, second)}")
 
