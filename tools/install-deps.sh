@@ -39,8 +39,9 @@ file
 # metacity too; xsettingsd announces a scaled desktop as GNOME does), the tools
 # that drive the program (ImageMagick reads its pixels back), the accessibility
 # bus and pyatspi that read it as Orca does (and a GTK 3 window to compare with),
-# the checkers of what it installs, and the X damage and record libraries of the
-# window watcher that counts its frames.
+# the checkers of what it installs (devscripts' hardening-check; faketime and
+# diffoscope for the second build of the reproducibility test), and the X damage
+# and record libraries of the window watcher that counts its frames.
 TEST_PACKAGES="
 $PACKAGE_PACKAGES
 libgtest-dev
@@ -78,6 +79,9 @@ libxdamage-dev
 libxfixes-dev
 libxtst-dev
 gir1.2-gtk-3.0
+devscripts
+faketime
+diffoscope-minimal
 "
 
 # `make screenshot`: the window under its own X server, captured with ImageMagick.
