@@ -56,9 +56,11 @@ install: release ## install under PREFIX (default /usr/local), staged under DEST
 uninstall: ## remove what the last install put there, by its manifest
 	@cmake -DMODE=uninstall -DBUILD_DIR="$(RELEASE_DIR)" -P cmake/InstallTree.cmake
 
+# cpack gives the .deb's own members (debian-binary, control.tar.gz,
+# data.tar.gz) the umask's modes: the one Debian's builders use.
 package: release ## build the Debian package build-release/veltrane_VERSION_ARCH.deb and its SHA256SUMS
 	@./tools/install-deps.sh package
-	@cd $(RELEASE_DIR) && rm -f veltrane_*.deb && cpack -G DEB && sha256sum veltrane_*.deb >SHA256SUMS
+	@cd $(RELEASE_DIR) && rm -f veltrane_*.deb && umask 022 && cpack -G DEB && sha256sum veltrane_*.deb >SHA256SUMS
 
 screenshot: build ## redraw docs/screenshot.png from the real window
 	@./tools/install-deps.sh screenshot
