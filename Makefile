@@ -58,7 +58,7 @@ uninstall: ## remove what the last install put there, by its manifest
 
 # cpack gives the .deb's own members (debian-binary, control.tar.gz,
 # data.tar.gz) the umask's modes: the one Debian's builders use.
-package: release ## build the Debian package build-release/veltrane_VERSION_ARCH.deb and its SHA256SUMS
+package: release ## build the Debian package and its SHA256SUMS in build-release/
 	@./tools/install-deps.sh package
 	@cd $(RELEASE_DIR) && rm -f veltrane_*.deb && umask 022 && cpack -G DEB && sha256sum veltrane_*.deb >SHA256SUMS
 
