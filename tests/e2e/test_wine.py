@@ -300,6 +300,13 @@ def chord(modifier, key):
     run("xdotool", "keydown", modifier, "sleep", "0.2", "key", key, "sleep", "0.2", "keyup", modifier)
 
 
+def held(key):
+    """A key pressed for as long as a person presses it: the Menu key is read
+    as a state, and a synthetic press of no length may be over before Wine
+    hands the program its message."""
+    run("xdotool", "keydown", key, "sleep", "0.2", "keyup", key)
+
+
 def around(bounds, margin=4):
     x, y, w, h = bounds
     return (max(0, x - margin), max(0, y - margin), w + 2 * margin, h + 2 * margin)
@@ -406,7 +413,7 @@ class ProgramTests(ScreenTestCase):
         wait_for(lambda: clipboard() == LEGAL_PAGE, timeout=5, what="the address on the clipboard")
 
         # The Menu key and Shift+F10 open the link's menu, drawn on the screen.
-        for key, press in (("Menu", lambda: keys("Menu")), ("shift+F10", lambda: chord("shift", "F10"))):
+        for key, press in (("Menu", lambda: held("Menu")), ("shift+F10", lambda: chord("shift", "F10"))):
             with self.subTest(key=key):
                 menu = self.open_menu(app, press)
                 self.drawn_menu(menu)
