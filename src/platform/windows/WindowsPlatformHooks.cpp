@@ -59,6 +59,8 @@ std::unique_ptr<PlatformHooks> PlatformHooks::create (std::function<void()>)
     return std::make_unique<WindowsPlatformHooks>();
 }
 
+void PlatformHooks::beforeAnything() {}
+
 juce::String PlatformHooks::describeMissingDisplay()
 {
     return {};
