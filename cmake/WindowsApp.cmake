@@ -1,11 +1,14 @@
 # The Windows form of the program: a GUI executable (no console) that needs no
-# DLL beyond Windows' own, with the icon and a version resource.
+# DLL beyond Windows' own, with the icon, a version resource and a manifest.
 
 set(VELTRANE_ICO "${PROJECT_SOURCE_DIR}/resources/icons/veltrane.ico")
+set(VELTRANE_MANIFEST "${CMAKE_BINARY_DIR}/generated/veltrane.manifest")
 
+configure_file("${CMAKE_CURRENT_LIST_DIR}/veltrane.manifest.in" "${VELTRANE_MANIFEST}" @ONLY)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/veltrane.rc.in" "${CMAKE_BINARY_DIR}/generated/veltrane.rc" @ONLY)
 target_sources(veltrane PRIVATE "${CMAKE_BINARY_DIR}/generated/veltrane.rc")
-set_source_files_properties("${CMAKE_BINARY_DIR}/generated/veltrane.rc" PROPERTIES OBJECT_DEPENDS "${VELTRANE_ICO}")
+set_source_files_properties("${CMAKE_BINARY_DIR}/generated/veltrane.rc" PROPERTIES
+    OBJECT_DEPENDS "${VELTRANE_ICO};${VELTRANE_MANIFEST}")
 
 set_target_properties(veltrane PROPERTIES WIN32_EXECUTABLE TRUE) # WinMain, no console window
 
@@ -16,3 +19,14 @@ target_link_options(veltrane PRIVATE -static -static-libgcc -static-libstdc++)
 # The program and its licence side by side at the top of the install folder.
 set(CMAKE_INSTALL_BINDIR .)
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . RENAME LICENSE.txt)
+
+# What the build hands over as veltrane.exe is the program as shipped, stripped;
+# its debug symbols stay beside it in veltrane.debug, which a debugger finds
+# through the program's debug link.
+add_custom_command(TARGET veltrane POST_BUILD
+    COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug veltrane.exe veltrane.debug
+    COMMAND "${CMAKE_STRIP}" --strip-all veltrane.exe
+    COMMAND "${CMAKE_OBJCOPY}" --add-gnu-debuglink=veltrane.debug veltrane.exe
+    WORKING_DIRECTORY "$<TARGET_FILE_DIR:veltrane>"
+    BYPRODUCTS "${CMAKE_BINARY_DIR}/veltrane.debug"
+    VERBATIM)

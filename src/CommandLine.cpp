@@ -38,8 +38,12 @@ juce::String CommandLine::helpText()
            "  --help     print this help and exit\n"
            "  --version  print the version and exit\n"
            "\n"
+#if JUCE_WINDOWS
+           "Any other argument is ignored. Links are handed to the default web browser.\n";
+#else
            "Any other argument is ignored. The window needs an X display (DISPLAY);\n"
            "links are handed to the browser through xdg-open.\n";
+#endif
 }
 
 juce::String CommandLine::versionText()

@@ -47,6 +47,34 @@ int main (int argc, char* argv[])
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }
+#elif JUCE_WINDOWS
+#include "CommandLine.h"
+#include "platform/windows/WindowsConsole.h"
+
+#include <string>
+#include <vector>
+
+JUCE_CREATE_APPLICATION_DEFINE (veltrane::VeltraneApplication)
+
+int __stdcall WinMain (struct HINSTANCE__*, struct HINSTANCE__*, char*, int)
+{
+    // Windows hands a GUI program one command line; the framework splits it as the C runtime would.
+    std::vector<std::string> arguments{"veltrane"};
+
+    for (const auto& argument : juce::JUCEApplicationBase::getCommandLineParameterArray())
+        arguments.emplace_back (argument.toStdString());
+
+    std::vector<const char*> argv;
+
+    for (const auto& argument : arguments)
+        argv.push_back (argument.c_str());
+
+    if (const auto reply = veltrane::CommandLine::replyFor ((int) argv.size(), argv.data()))
+        return veltrane::WindowsConsole::show (*reply);
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main();
+}
 #else
 START_JUCE_APPLICATION (veltrane::VeltraneApplication)
 #endif

@@ -1,6 +1,7 @@
 #include "GUI.h"
 
 #include "ArtworkPreload.h"
+#include "BrowserLink.h"
 #include "InstallerCatalogue.h"
 #include "LaunchFailureReporter.h"
 #include "LinkContextMenu.h"
@@ -191,7 +192,7 @@ void GUI::addReleaseLink (int entryNumber)
     const auto label = juce::translate (InstallerCatalogue::entry (entryNumber).releaseLabel);
 
     auto& link = this->*releaseLinks[(size_t) (entryNumber - 1)];
-    link = std::make_unique<juce::HyperlinkButton> (label, juce::URL());
+    link = std::make_unique<BrowserLink> (label, juce::URL());
     addAndMakeVisible (*link);
     link->setButtonText (label);
     link->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xff0f0f0f));
@@ -205,7 +206,7 @@ void GUI::addCaptionLink (LinkMember member, const char* title, const char* desc
                           const juce::String& address, juce::Rectangle<int> bounds, int focusOrder)
 {
     auto& link = this->*member;
-    link = std::make_unique<juce::HyperlinkButton> (juce::String(), juce::URL (address));
+    link = std::make_unique<BrowserLink> (juce::String(), juce::URL (address));
     addAndMakeVisible (*link);
     link->setTooltip (juce::translate (address));
     link->setButtonText ({});
@@ -222,7 +223,7 @@ void GUI::addTextLink (LinkMember member, const juce::String& text, const juce::
     const auto translatedText = juce::translate (text);
 
     auto& link = this->*member;
-    link = std::make_unique<juce::HyperlinkButton> (translatedText, juce::URL (address));
+    link = std::make_unique<BrowserLink> (translatedText, juce::URL (address));
     addAndMakeVisible (*link);
     link->setTooltip (juce::translate (address));
     link->setButtonText (translatedText);

@@ -13,7 +13,11 @@ KeyboardControl::KeyboardControl (juce::Component& w)
     window.setWantsKeyboardFocus (false);
     window.addKeyListener (this);
 
-    if (window.isShowing() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+    // Windows activates a window as it is shown, and the framework then gives
+    // the focus to the window itself, which from now on does not want it.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (window.isShowing() && (focused == nullptr || focused == &window))
         window.grabKeyboardFocus();
 }
 

@@ -16,8 +16,9 @@ class LaunchWatch;
     judged on its own, so two quick clicks never mix their addresses up; an
     address that already has its window brings that window to the front.
 
-    It judges launches only once given a watch (the platform's; only the Linux
-    build has one); until then it does nothing. */
+    It judges launches only once given a watch (the platform's: on Linux the
+    browser chain's outcome, on Windows ShellExecute's answer); until then it
+    does nothing. */
 class LaunchFailureReporter final : private juce::Button::Listener
 {
 public:

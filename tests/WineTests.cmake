@@ -27,6 +27,9 @@ set(windows_env
 veltrane_e2e_test(test_wine.SourceListTests NO_DISPLAY ENV ${windows_env})
 veltrane_e2e_test(test_wine.ExecutableTests NO_DISPLAY ENV ${windows_env})
 veltrane_e2e_test(test_wine.ProgramTests ENV ${windows_env})
+veltrane_e2e_test(test_wine.ScaledProgramTests X_OPTIONS --wm --screen=2560x1600 --scale=2 ENV ${windows_env})
+veltrane_e2e_test(test_wine.BrowserFailureTests ENV ${windows_env})
 veltrane_e2e_test(test_wine.InstallerTests ENV ${windows_env})
-set_tests_properties(e2e.test_wine.ExecutableTests e2e.test_wine.ProgramTests e2e.test_wine.InstallerTests
+set_tests_properties(e2e.test_wine.ExecutableTests e2e.test_wine.ProgramTests e2e.test_wine.ScaledProgramTests
+                     e2e.test_wine.BrowserFailureTests e2e.test_wine.InstallerTests
     PROPERTIES FIXTURES_REQUIRED windows)

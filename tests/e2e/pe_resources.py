@@ -7,6 +7,7 @@ import struct
 RT_ICON = 3
 RT_GROUP_ICON = 14
 RT_VERSION = 16
+RT_MANIFEST = 24
 
 
 def read_resources(path):

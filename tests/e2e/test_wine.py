@@ -3,17 +3,21 @@ and the program and its installer run under Wine in the X server named by
 DISPLAY, with a window manager. Wine hands links to winebrowser, which calls
 xdg-open: the recording browser first on PATH receives them."""
 
+import glob
 import os
 import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 import zipfile
 
 import pe_resources
-from harness import (DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, AppTestCase, generate_button_bounds,
-                     release_link_bounds, wait_for)
+from harness import (BINARY, DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, LEGAL_PAGE, AppTestCase,
+                     generate_button_bounds, release_link_bounds, run, wait_for)
+from test_copy import FAILURE_TITLE, COPY_BUTTON, MenuTestCase, clipboard, click_in, keys, set_clipboard, windows_named
 
 WINDOWS_DIR = os.environ.get("VELTRANE_WINDOWS_DIR", "")
 VERSION = os.environ.get("VELTRANE_VERSION", "")
@@ -25,6 +29,13 @@ PACKAGE = os.path.join(WINDOWS_DIR, f"Veltrane-{VERSION}-win64")
 ICO = os.path.join(SOURCE_DIR, "resources", "icons", "veltrane.ico")
 LICENSE = os.path.join(SOURCE_DIR, "LICENSE")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
+# The compatibility identifiers of the Windows versions the program is made for.
+SUPPORTED_OS = {
+    "7": "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+    "8": "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+    "8.1": "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+    "10 and 11": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+}
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veltrane"
 
 # DLLs that every Windows installation has in System32; the MinGW runtime's
@@ -105,6 +116,43 @@ class ExecutableTests(unittest.TestCase):
         self.assertIn("Brannoch", strings["LegalCopyright"])
         self.assertIn("GPL-3.0-or-later", strings["LegalCopyright"])
 
+    def test_manifest_names_the_windows_versions_dpi_awareness_and_long_paths(self):
+        resources = pe_resources.read_resources(EXE)
+        self.assertIn((pe_resources.RT_MANIFEST, 1), set(resources), "the program has no application manifest")
+        root = ElementTree.fromstring(resources[(pe_resources.RT_MANIFEST, 1)])
+        ns = {"asm1": "urn:schemas-microsoft-com:asm.v1", "asm3": "urn:schemas-microsoft-com:asm.v3",
+              "compat": "urn:schemas-microsoft-com:compatibility.v1",
+              "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+              "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings"}
+        supported = {e.get("Id") for e in root.findall("compat:compatibility/compat:application/compat:supportedOS",
+                                                         ns)}
+        self.assertEqual(supported, set(SUPPORTED_OS.values()))
+        settings = root.find("asm3:application/asm3:windowsSettings", ns)
+        # As the framework sets it at run time: per monitor, version 2 first.
+        self.assertEqual(settings.find("ws2016:dpiAwareness", ns).text.replace(" ", "").split(","),
+                         ["PerMonitorV2", "PerMonitor"])
+        self.assertEqual(settings.find("ws2005:dpiAware", ns).text, "true/pm")
+        self.assertEqual(settings.find("ws2016:longPathAware", ns).text, "true")
+        level = root.find("asm3:trustInfo/asm3:security/asm3:requestedPrivileges/asm3:requestedExecutionLevel", ns)
+        self.assertEqual(level.get("level"), "asInvoker")
+        self.assertEqual(root.find("asm1:assemblyIdentity", ns).get("version"), VERSION + ".0")
+
+    def test_installer_has_a_version_resource(self):
+        fixed, strings = pe_resources.version_info(pe_resources.read_resources(PACKAGE + ".exe"))
+        self.assertEqual(fixed, tuple(int(part) for part in VERSION.split(".")) + (0,))
+        self.assertEqual(strings["ProductName"], "Veltrane")
+        self.assertEqual(strings["ProductVersion"], VERSION)
+        self.assertIn("Setup", strings["FileDescription"])
+        self.assertIn("GPL-3.0-or-later", strings["LegalCopyright"])
+
+    def test_the_program_handed_over_is_stripped_with_its_symbols_beside_it(self):
+        def sections(path):
+            out = subprocess.run([OBJDUMP, "-h", path], check=True, capture_output=True, text=True).stdout
+            return {fields[1] for fields in map(str.split, out.splitlines()) if len(fields) > 2 and fields[0].isdigit()}
+        self.assertNotIn(".debug_info", sections(EXE))
+        self.assertIn(".debug_info", sections(os.path.join(WINDOWS_DIR, "veltrane.debug")))
+        self.assertIn(".gnu_debuglink", sections(EXE))
+
     def test_portable_zip_holds_the_program_and_its_licence(self):
         top = os.path.basename(PACKAGE)
         with zipfile.ZipFile(PACKAGE + ".zip") as archive:
@@ -113,12 +161,11 @@ class ExecutableTests(unittest.TestCase):
                 self.assertEqual(archive.read(f"{top}/LICENSE.txt"), f.read())
             with tempfile.TemporaryDirectory() as tmp:
                 program = archive.extract(f"{top}/veltrane.exe", tmp)
-                # The packaged program is stripped, and still has the same imports.
-                self.assertLess(os.path.getsize(program), os.path.getsize(EXE))
+                # The packaged program is stripped too, and has the same imports.
+                self.assertLess(os.path.getsize(program), 1.05 * os.path.getsize(EXE))
                 self.assertEqual(
                     [line for line in objdump_headers(program).splitlines() if "DLL Name:" in line],
                     [line for line in objdump_headers(EXE).splitlines() if "DLL Name:" in line])
-
 
 class SourceListTests(unittest.TestCase):
     """The deb-src entries that the target libraries are fetched through, derived
@@ -178,20 +225,28 @@ class SourceListTests(unittest.TestCase):
 
 
 class WinePrefix:
-    """A private Wine configuration: no Mono or Gecko prompts, no debug chatter."""
+    """A private Wine configuration: no Mono or Gecko prompts, no debug chatter,
+    and nothing written into the user's home: Wine's menu and icon writer is
+    off, and HOME is a folder beside the prefix."""
 
-    def __init__(self):
+    def __init__(self, dpi=96):
         os.makedirs(WINE_ROOT, exist_ok=True)
         self.path = tempfile.mkdtemp(prefix="wineprefix-", dir=WINE_ROOT)
         # The server's folder (its socket and lock) is made in TMPDIR and stays
         # after the server: one that goes with the prefix. A short path, for the socket.
         self.tmp = tempfile.mkdtemp(prefix="wine-")
+        home = os.path.join(self.path, "home")
+        os.makedirs(home)
         self.env = {
             "TMPDIR": self.tmp,
             "WINEPREFIX": self.path,
             "WINEARCH": "win64",
             "WINEDEBUG": "-all",
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
         }
         # The server first, for the whole class: programs then start sooner, and
         # no wine command below leaves a server behind holding its output open.
@@ -200,6 +255,13 @@ class WinePrefix:
         result = self.wine("wineboot", "-i", timeout=180)
         if result.returncode != 0:
             raise AssertionError("wineboot failed: " + result.stderr)
+        if dpi != 96:
+            self.reg("add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi))
+
+    def reg(self, *args):
+        result = self.wine("reg", *args, "/f", timeout=60)
+        if result.returncode != 0:
+            raise AssertionError(f"reg {' '.join(args)} failed: {result.stdout}{result.stderr}")
 
     def environment(self):
         return dict(os.environ, **self.env)
@@ -217,14 +279,22 @@ class WinePrefix:
     def drive_c(self, *parts):
         return os.path.join(self.path, "drive_c", *parts)
 
-    def registry_value(self, key, name):
-        """The value's text, or None when the key or the value is missing."""
+    def registry_entry(self, key, name):
+        """(type, text) of the value, or None when the key or the value is missing."""
         result = self.wine("reg", "query", key, "/v", name, timeout=60)
         for line in result.stdout.splitlines():
             fields = line.split(None, 2)
             if result.returncode == 0 and len(fields) == 3 and fields[0] == name:
-                return fields[2].strip()
+                return fields[1], fields[2].strip()
         return None
+
+    def registry_value(self, key, name):
+        """The value's text, or None when the key or the value is missing."""
+        entry = self.registry_entry(key, name)
+        return entry[1] if entry else None
+
+    def registry_key_exists(self, key):
+        return self.wine("reg", "query", key, timeout=60).returncode == 0
 
     def remove(self):
         subprocess.run(["wineserver", "-k"], env=self.environment(), check=False)
@@ -233,20 +303,148 @@ class WinePrefix:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+def panel_pixels(app, bounds, factor=1):
+    """The RGB bytes of a panel area as the screen shows it, at the panel's scale."""
+    x0, y0, _, _ = app.geometry()
+    x, y, w, h = (value * factor for value in bounds)
+    return subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x0 + x}+{y0 + y}", "-depth", "8",
+                           "rgb:-"], check=True, capture_output=True, timeout=20).stdout
+
+
+def chord(modifier, key):
+    """A key with a modifier held as a person holds it: the Windows peer reads the
+    modifiers' state as of when it handles the key (GetAsyncKeyState), which a
+    synthetic chord of no length has already left."""
+    run("xdotool", "keydown", modifier, "sleep", "0.2", "key", key, "sleep", "0.2", "keyup", modifier)
+
+
+def held(key):
+    """A key pressed for as long as a person presses it: the Menu key is read
+    as a state, and a synthetic press of no length may be over before Wine
+    hands the program its message."""
+    run("xdotool", "keydown", key, "sleep", "0.2", "keyup", key)
+
+
+def around(bounds, margin=4):
+    x, y, w, h = bounds
+    return (max(0, x - margin), max(0, y - margin), w + 2 * margin, h + 2 * margin)
+
+
 class WineTestCase(AppTestCase):
+    DPI = 96
+
     @classmethod
     def setUpClass(cls):
-        cls.prefix = WinePrefix()
+        cls.prefix = WinePrefix(cls.DPI)
 
     @classmethod
     def tearDownClass(cls):
         cls.prefix.remove()
 
-    def launch_windows(self, program=EXE):
-        return self.launch(binary=program, wrapper=("wine",), env=self.prefix.env, start_timeout=180)
+    def launch_windows(self, program=EXE, **kwargs):
+        return self.launch(binary=program, wrapper=("wine",), env=self.prefix.env, start_timeout=180, **kwargs)
+
+    def wait_focused(self, app):
+        wait_for(lambda: run("xdotool", "getwindowfocus").stdout.strip() == app.window, timeout=10,
+                 what="the window to take the keyboard")
 
 
-class ProgramTests(WineTestCase):
+class ScreenTestCase(WineTestCase, MenuTestCase):
+    """What the screen shows, with the Linux program's drawing as the oracle: both
+    draw with the framework's own renderer, the embedded typeface and the same
+    artwork, and so to the same pixels."""
+
+    FACTOR = 1
+
+    RING_AREAS = {name: around(bounds) for name, bounds, _ in INFO_LINKS if name in ("termsLink", "trademarksLink")}
+
+    def linux_looks(self, rows):
+        """What the Linux program shows: the areas round "Terms of Use" and
+        "Trademarks" with the focus on the first, then on the second (one Tab),
+        and {row: the armed release link}."""
+        app = self.launch(binary=BINARY, content=(800 * self.FACTOR, 620 * self.FACTOR))
+        self.wait_focused(app)
+        looks = {"rows": {}}
+
+        def steady(area):
+            last = [None]
+
+            def same():
+                now = panel_pixels(app, area, self.FACTOR)
+                same_as_last, last[0] = now == last[0], now
+                return now if same_as_last else None
+
+            return wait_for(same, interval=0.2, what="a steady picture on Linux")
+
+        def ring_areas():
+            return {name: steady(area) for name, area in self.RING_AREAS.items()}
+
+        time.sleep(0.5)
+        looks["focus on terms"] = ring_areas()
+        keys("Tab")
+        wait_for(lambda: panel_pixels(app, self.RING_AREAS["termsLink"], self.FACTOR)
+                 != looks["focus on terms"]["termsLink"], what="the ring to move on Linux")
+        looks["focus on trademarks"] = ring_areas()
+        for n in rows:
+            before = panel_pixels(app, release_link_bounds(n), self.FACTOR)
+            app.click_bounds(tuple(v * self.FACTOR for v in generate_button_bounds(n)))
+            wait_for(lambda: panel_pixels(app, release_link_bounds(n), self.FACTOR) != before,
+                     what=f"link{n} armed on Linux")
+            looks["rows"][n] = steady(release_link_bounds(n))
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+        return looks
+
+    def assert_shows(self, app, name, area, look, what):
+        wait_for(lambda: panel_pixels(app, area, self.FACTOR) == look, timeout=5,
+                 what=f"{what}: {name} as the Linux program shows it")
+
+    def assert_armed_links_read_download(self, app, looks):
+        for n, look in sorted(looks["rows"].items()):
+            with self.subTest(row=n):
+                self.assertNotEqual(panel_pixels(app, release_link_bounds(n), self.FACTOR), look)
+                app.click_bounds(tuple(v * self.FACTOR for v in generate_button_bounds(n)))
+                self.assert_shows(app, f"link{n}", release_link_bounds(n), look, "armed, it reads DOWNLOAD")
+
+    def assert_tab_moves_the_ring(self, app, looks):
+        """The ring round "Terms of Use" from the start, and Tab takes it to "Trademarks"."""
+        for state in ("focus on terms", "focus on trademarks"):
+            if state == "focus on trademarks":
+                keys("Tab")
+            for name, area in self.RING_AREAS.items():
+                self.assert_shows(app, name, area, looks[state][name], state)
+
+
+class ProgramTests(ScreenTestCase):
+    def test_keys_work_from_the_first_moment_and_the_screen_follows_them(self):
+        looks = self.linux_looks((1, 15, 30))
+        app = self.launch_windows()
+        self.wait_focused(app)
+        # The focus starts on "Terms of Use": Return and Space press it, Tab moves on.
+        keys("Return")
+        self.assertEqual(app.wait_opened(1), [LEGAL_PAGE])
+        keys("space")
+        self.assertEqual(app.wait_opened(2), [LEGAL_PAGE] * 2)
+        self.assert_tab_moves_the_ring(app, looks)
+        set_clipboard("marker")
+        chord("ctrl", "c")
+        wait_for(lambda: clipboard() == LEGAL_PAGE, timeout=5, what="the address on the clipboard")
+
+        # The Menu key and Shift+F10 open the link's menu, drawn on the screen.
+        for key, press in (("Menu", lambda: held("Menu")), ("shift+F10", lambda: chord("shift", "F10"))):
+            with self.subTest(key=key):
+                menu = self.open_menu(app, press)
+                self.drawn_menu(menu)
+                keys("Escape")
+                self.menu_closed(app)
+                # The keyboard goes back to the window when the window manager says so.
+                self.wait_focused(app)
+
+        self.assert_armed_links_read_download(app, looks)
+        self.assertEqual(app.opened(), [LEGAL_PAGE] * 2)
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+
     def test_window_shows_with_its_title_icon_and_content_size(self):
         app = self.launch_windows()
         # The harness found it by its title and its 800 x 620 content.
@@ -260,6 +458,19 @@ class ProgramTests(WineTestCase):
             with self.subTest(size=width):
                 self.assertEqual(pixels[height // 2 * width + width // 10], 0xFF0071C5)
                 self.assertEqual(pixels[int(0.8 * height) * width + width // 2], 0xFFFFFFFF)
+
+        # The window manager resizes the window, and it keeps to 800-810 x 620-650.
+        for asked, kept in (((500, 400), (800, 620)), ((2000, 1500), (810, 650)), ((805, 640), (805, 640)),
+                            ((900, 610), (810, 620))):
+            with self.subTest(asked=asked):
+                app.request_size(*asked)
+                wait_for(lambda: app.content_size() == kept, timeout=5,
+                         what=lambda: f"the size {kept} (is {app.content_size()})")
+        # Maximised all the same, it goes back to its size.
+        run("wmctrl", "-i", "-r", app.window, "-b", "add,maximized_vert,maximized_horz")
+        time.sleep(1)
+        wait_for(lambda: app.content_size() == (810, 620), timeout=5,
+                 what=lambda: f"the window back from maximised (is {app.content_size()})")
         app.close_via_window_manager()
         self.assertEndsCleanly(app)
 
@@ -288,37 +499,150 @@ class ProgramTests(WineTestCase):
         self.assertEqual(app.click_to_open(bounds), address)
         self.assertEqual(app.opened(), [address])
 
+    def test_help_and_version_answer_on_the_given_output(self):
+        for option, first_line in (("--help", "Usage: veltrane [--help | --version]"),
+                                   ("--version", f"veltrane {VERSION}")):
+            with self.subTest(option=option):
+                result = self.prefix.wine(EXE, option, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.splitlines()[0], first_line)
+                self.assertNotIn("xdg-open", result.stdout)
+
+    def test_without_an_output_or_a_console_the_answer_is_a_message_box(self):
+        # Started as Explorer starts it: through ShellExecute, without standard handles or a console.
+        process = subprocess.Popen(["wine", "start", "/wait", "/unix", EXE, "--version"],
+                                   env=self.prefix.environment(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            box = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Veltrane$",
+                                       check=False).stdout.split(), timeout=60, what="the message box")[0]
+            height = int(run("xwininfo", "-id", box).stdout.split("Height:")[1].split()[0])
+            self.assertLess(height, 400, "the program's window, not a message box")
+            run("xdotool", "windowactivate", "--sync", box, check=False)
+            keys("Return")
+            # start /wait ends with the program's own status.
+            self.assertEqual(process.wait(timeout=30), 0)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+class ScaledProgramTests(ScreenTestCase):
+    """Wine at 192 dpi, the Linux program on a desktop scaled by 2."""
+
+    DPI = 192
+    FACTOR = 2
+
+    def test_armed_links_and_the_focus_ring_are_drawn_at_twice_the_size(self):
+        # Windows rounds the scaled frame: the content comes out a pixel short of 1600 x 1240.
+        looks = self.linux_looks((2, 29))
+        app = self.launch_windows(content=(1598, 1239))
+        self.wait_focused(app)
+        self.assert_tab_moves_the_ring(app, looks)
+        self.assert_armed_links_read_download(app, looks)
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+
+
+class BrowserFailureTests(WineTestCase):
+    def test_a_browser_that_cannot_start_and_no_browser_at_all_are_told(self):
+        app = self.launch_windows()
+        cases = [
+            ("an association with a missing program", INFO_LINKS[0],
+             lambda: [self.prefix.reg("add", rf"HKCR\{scheme}\shell\open\command", "/ve", "/d",
+                                      r'"C:\nowhere\browser.exe" "%1"') for scheme in ("http", "https")]),
+            ("no association", INFO_LINKS[1],
+             lambda: [self.prefix.reg("delete", rf"HKCR\{scheme}") for scheme in ("http", "https")]),
+        ]
+        for what, (name, bounds, address), arrange in cases:
+            with self.subTest(what):
+                arrange()
+                app.click_bounds(bounds)
+                window = wait_for(lambda: (windows_named(app, FAILURE_TITLE) or [None])[0], timeout=10,
+                                  what="the Browser Not Started window")
+                set_clipboard("marker")
+                click_in(window, COPY_BUTTON)
+                wait_for(lambda: clipboard() == address, timeout=5, what=f"{address} on the clipboard")
+                keys("Escape")
+                wait_for(lambda: not windows_named(app, FAILURE_TITLE), timeout=10, what="the window to close")
+        self.assertEqual(app.opened(), [])
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+
 
 class InstallerTests(WineTestCase):
-    def test_silent_install_then_the_installed_program_runs_then_uninstall_removes_it(self):
+    def wait_uninstaller_copies_ended(self):
+        """The uninstaller runs on from a copy of itself (in a temporary ~nsu folder),
+        started before the first one returns: wait for it to end."""
+        def copies():
+            found = []
+            for entry in os.listdir("/proc"):
+                try:
+                    with open(f"/proc/{entry}/cmdline", "rb") as f:
+                        command = f.read()
+                    with open(f"/proc/{entry}/environ", "rb") as f:
+                        ours = f"WINEPREFIX={self.prefix.path}".encode() in f.read().split(b"\0")
+                except OSError:
+                    continue
+                if ours and b"~nsu" in command:
+                    found.append(entry)
+            return found
+
+        wait_for(lambda: not copies(), timeout=60, what="the uninstaller to end")
+
+    def test_install_run_refuse_to_remove_a_running_program_then_uninstall_leaves_nothing(self):
         result = self.prefix.wine(PACKAGE + ".exe", "/S", timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr)
 
         folder = self.prefix.drive_c("Program Files", "Veltrane")
-        self.assertEqual(sorted(os.listdir(folder)), ["LICENSE.txt", "Uninstall.exe", "veltrane.exe"])
+        files = ["LICENSE.txt", "Uninstall.exe", "veltrane.exe"]
+        self.assertEqual(sorted(os.listdir(folder)), files)
         shortcut = self.prefix.drive_c("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Veltrane",
                                        "Veltrane.lnk")
         self.assertTrue(os.path.isfile(shortcut), "no Start-menu shortcut")
         with open(shortcut, "rb") as f:
-            self.assertIn("veltrane.exe".encode("utf-16-le"), f.read().lower())
-        uninstaller = self.prefix.registry_value(UNINSTALL_KEY, "UninstallString")
-        self.assertIsNotNone(uninstaller, "no entry in Add/Remove Programs")
-        self.assertIn(r"C:\Program Files\Veltrane\Uninstall.exe", uninstaller)
-        self.assertEqual(self.prefix.registry_value(UNINSTALL_KEY, "DisplayVersion"), VERSION)
+            link = f.read().lower()
+        self.assertIn(rb"c:\program files\veltrane\veltrane.exe", link)
+        for encoding in ("ascii", "utf-16-le"):
+            self.assertNotIn("\\.\\".encode(encoding), link)
+
+        # The entry in Add/Remove Programs, with the types it reads.
+        entry = {name: self.prefix.registry_entry(UNINSTALL_KEY, name) for name in
+                 ("UninstallString", "QuietUninstallString", "DisplayVersion", "InstallLocation", "NoModify",
+                  "NoRepair", "EstimatedSize")}
+        self.assertEqual(entry["UninstallString"], ("REG_SZ", r'"C:\Program Files\Veltrane\Uninstall.exe"'))
+        self.assertEqual(entry["QuietUninstallString"],
+                         ("REG_SZ", r'"C:\Program Files\Veltrane\Uninstall.exe" /S'))
+        self.assertEqual(entry["DisplayVersion"], ("REG_SZ", VERSION))
+        self.assertEqual(entry["InstallLocation"], ("REG_SZ", r"C:\Program Files\Veltrane"))
+        self.assertEqual(entry["NoModify"], ("REG_DWORD", "0x1"))
+        self.assertEqual(entry["NoRepair"], ("REG_DWORD", "0x1"))
+        self.assertEqual(entry["EstimatedSize"][0], "REG_DWORD")
+        # In KiB: the program is some megabytes.
+        self.assertGreater(int(entry["EstimatedSize"][1], 16), 2000)
 
         app = self.launch_windows(os.path.join(folder, "veltrane.exe"))
         app.click_bounds(generate_button_bounds(30))
         self.assertEqual(app.click_to_open(release_link_bounds(30)), DOWNLOAD_HOST + INSTALLER_PATHS[29])
+
+        # While it runs, the uninstaller changes nothing.
+        result = self.prefix.wine(os.path.join(folder, "Uninstall.exe"), "/S", timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.wait_uninstaller_copies_ended()
+        self.assertEqual(sorted(os.listdir(folder)), files)
+        self.assertIsNotNone(self.prefix.registry_value(UNINSTALL_KEY, "UninstallString"))
+        self.assertIsNone(app.process.poll())
         app.close_via_window_manager()
         self.assertEndsCleanly(app)
 
         # The uninstaller runs on from a copy of itself and returns at once.
         result = self.prefix.wine(os.path.join(folder, "Uninstall.exe"), "/S", timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr)
-        wait_for(lambda: not os.path.exists(folder), timeout=60, what="the install folder to go")
-        wait_for(lambda: not os.path.exists(shortcut), timeout=30, what="the Start-menu shortcut to go")
-        self.assertIsNone(self.prefix.registry_value(UNINSTALL_KEY, "UninstallString"))
-
+        self.wait_uninstaller_copies_ended()
+        self.assertFalse(os.path.exists(folder), "the install folder is left")
+        self.assertFalse(os.path.exists(os.path.dirname(shortcut)), "the Start-menu folder is left")
+        self.assertFalse(self.prefix.registry_key_exists(UNINSTALL_KEY))
+        self.assertFalse(self.prefix.registry_key_exists(r"HKLM\Software\Brannoch"), "an empty vendor key is left")
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace veltrane
+{
+
+/** The framework's hyperlink, keeping what its launch answered.
+
+    HyperlinkButton::clicked hands the address to URL::launchInDefaultBrowser
+    and drops the result, which on Windows is ShellExecute's: whether the
+    address's program (its association) could be started at all. */
+class BrowserLink final : public juce::HyperlinkButton
+{
+public:
+    using juce::HyperlinkButton::HyperlinkButton;
+
+    /** Whether the last click had an address and no program could be started
+        for it. */
+    bool lastLaunchFailed() const noexcept { return launchFailed; }
+
+    /** The same for the newest click of any link: asked on the message thread
+        right after that click's launch. */
+    static bool newestLaunchFailed() noexcept;
+
+protected:
+    void clicked() override;
+
+private:
+    // As Button's own: every click comes to the one above.
+    void clicked (const juce::ModifierKeys&) override { clicked(); }
+
+    bool launchFailed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserLink)
+};
+
+} // namespace veltrane

@@ -1,0 +1,12 @@
+#include "WindowsFirstShow.h"
+
+namespace veltrane
+{
+
+void WindowsFirstShow::show (juce::Component& window)
+{
+    window.setVisible (true);
+    window.toFront (true);
+}
+
+} // namespace veltrane
