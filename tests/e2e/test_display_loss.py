@@ -217,8 +217,11 @@ ENDS = [("display lost", lose_display, 1), ("quit signal", quit_signal, 0)]
 
 
 class AccessibilitySocketTests(unittest.TestCase):
-    def test_the_accessibility_socket_file_goes_at_each_end(self):
-        # atk-bridge makes it in XDG_RUNTIME_DIR once a client asks for it.
+    def test_nothing_of_the_bridge_stays_in_the_runtime_folder_at_each_end(self):
+        # The guard offers clients no socket of the program's own, so atk-bridge
+        # makes none; were one made, the ends by _exit would leave it unless
+        # removed (LinuxSocketFiles, whose unit test makes one). Either way
+        # nothing may stay in XDG_RUNTIME_DIR once a client has read the tree.
         for name, end, status in ENDS:
             with self.subTest(end=name):
                 bus = SessionBus()
@@ -230,8 +233,6 @@ class AccessibilitySocketTests(unittest.TestCase):
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                 self.addCleanup(lambda p=app: p.poll() is None and (p.kill(), p.wait()))
                 bus.client("tree")
-                made = set(os.listdir(bus.tmp.name)) - before
-                self.assertTrue(any(entry.startswith("at-spi2-") for entry in made), made)
 
                 end(app, server)
                 _, stderr = app.communicate(timeout=60)
