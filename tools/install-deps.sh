@@ -78,6 +78,9 @@ libxdamage-dev
 libxfixes-dev
 libxtst-dev
 gir1.2-gtk-3.0
+orca
+speech-dispatcher
+speech-dispatcher-espeak-ng
 "
 
 # `make screenshot`: the window under its own X server, captured with ImageMagick.
