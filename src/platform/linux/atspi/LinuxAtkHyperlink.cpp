@@ -7,11 +7,6 @@ namespace veltrane
 
 namespace
 {
-const LinuxAtspiLibraries::Atk& atkLibrary()
-{
-    return *LinuxAtspiLibraries::atk();
-}
-
 LinuxAtkHyperlink::ComponentOf componentOfAccessible = nullptr;
 
 /** One per link object, kept on it; it forgets the object when that goes. */
