@@ -1,11 +1,8 @@
-// The framework declares its X connection only behind this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "platform/linux/x11/LinuxX11.h"
 
 #include "LinuxAtkKeys.h"
 
 #include "LinuxAtspiLibraries.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
@@ -66,12 +63,6 @@ guint addKeyEventListener (AtkKeySnoopFunc function, gpointer data)
 void removeKeyEventListener (guint id)
 {
     listeners().erase (id);
-}
-
-::Display* frameworkDisplay()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
 
 } // namespace
@@ -148,7 +139,7 @@ LinuxAtkKeys::LinuxAtkKeys()
     util->add_key_event_listener = addKeyEventListener;
     util->remove_key_event_listener = removeKeyEventListener;
 
-    held->display = frameworkDisplay();
+    held->display = x11::frameworkDisplay();
 
     if (held->display == nullptr || active != nullptr)
         return;
