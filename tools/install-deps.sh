@@ -35,8 +35,8 @@ dpkg-dev
 file
 "
 
-# `make test`: GoogleTest, an X server and window managers (icewm, fluxbox and
-# metacity too; xsettingsd announces a scaled desktop as GNOME does), the tools
+# `make test`: GoogleTest, an X server and window managers (icewm, fluxbox,
+# metacity and the tiling i3 too; xsettingsd announces a scaled desktop as GNOME does), the tools
 # that drive the program (ImageMagick reads its pixels back), the accessibility
 # bus and pyatspi that read it as Orca does (and a GTK 3 window to compare with),
 # the checkers of what it installs, and the X damage and record libraries of the
@@ -53,6 +53,7 @@ xclip
 icewm
 fluxbox
 metacity
+i3-wm
 xsettingsd
 x11-utils
 x11-apps

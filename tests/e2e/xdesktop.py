@@ -204,10 +204,15 @@ def artwork_samples(factor, count=8):
     return samples[::step][:count]
 
 
-def drawn_at(image, samples, factor, tolerance=3):
-    """True when the samples show on the screen at their places times factor."""
+def drawn_at(image, samples, factor, tolerance=3, offset=(0, 0)):
+    """True when the samples show on the screen at their places times factor,
+    moved by offset; samples that fall outside the image are not looked at."""
+    width, height, _ = image
     for (x, y), colour in samples:
-        shown = pixel(image, x * factor + factor // 2, y * factor + factor // 2)
+        sx, sy = x * factor + factor // 2 + offset[0], y * factor + factor // 2 + offset[1]
+        if not (0 <= sx < width and 0 <= sy < height):
+            continue
+        shown = pixel(image, sx, sy)
         if any(abs(a - b) > tolerance for a, b in zip(shown, colour)):
             return False
     return True

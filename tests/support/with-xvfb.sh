@@ -2,8 +2,8 @@
 # Runs a command under an X server of its own:
 #   with-xvfb.sh [--wm | --wm=NAME] [--screen=WIDTHxHEIGHT] [--scale=N] command...
 # --wm also starts a window manager (openbox, or NAME: openbox, icewm, fluxbox,
-# metacity) and waits until it manages the screen. The screen is 1280x1024
-# unless --screen says otherwise. --scale=N announces the desktop scaling factor
+# metacity, or i3, which tiles) and waits until it manages the screen. The
+# screen is 1280x1024 unless --screen says otherwise. --scale=N announces the desktop scaling factor
 # N through XSETTINGS, as GNOME on X11 does, with xsettingsd. The command finds
 # the window manager's name in WITH_XVFB_WM, and with --scale the settings file
 # in WITH_XVFB_XSETTINGS and xsettingsd's pid in WITH_XVFB_XSETTINGS_PID (it
@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
 done
 
 case "$wm" in
-    "" | openbox | icewm | fluxbox | metacity) ;;
+    "" | openbox | icewm | fluxbox | metacity | i3) ;;
     *)
         echo "with-xvfb: unknown window manager \"$wm\"" >&2
         exit 2
@@ -102,6 +102,13 @@ if [ -n "$wm" ]; then
         icewm) HOME="$tmp/home" icewm --no-taskbar >"$tmp/wm.log" 2>&1 & ;;
         fluxbox) HOME="$tmp/home" fluxbox -no-slit -no-toolbar >"$tmp/wm.log" 2>&1 & ;;
         metacity) HOME="$tmp/home" metacity --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+        i3)
+            # Its defaults without the bar: a new window takes the whole screen, tiled.
+            printf 'font pango:DejaVu Sans 8\n' >"$tmp/i3.config"
+            # Its socket goes in a runtime folder of ours rather than a new one in /tmp.
+            mkdir -m 700 "$tmp/run"
+            HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" i3 -c "$tmp/i3.config" >"$tmp/wm.log" 2>&1 &
+            ;;
     esac
     wm_pid=$!
     wait_until "the window manager" "$wm_pid" 600 "$tmp/wm.log" wm_running

@@ -85,7 +85,8 @@ TEST_F (WindowTest, ApplicationNamesItselfAndAllowsManyInstances)
 TEST_F (WindowTest, OpensCentredAt800By620WithThePanelFillingIt)
 {
     expectOpeningState();
-    EXPECT_EQ (panel->getParentComponent(), window);
+    EXPECT_EQ (panel->getParentComponent(), holder);
+    EXPECT_EQ (holder->getParentComponent(), window);
 }
 
 TEST_F (WindowTest, UsesTheNativeTitleBarWithAllThreeButtons)
@@ -218,7 +219,8 @@ TEST_F (WindowTest, AnotherInstanceStartingChangesNothing)
     veltrane::test::runPendingMessages();
 
     EXPECT_EQ (app->getMainWindow(), window);
-    EXPECT_EQ (window->getContentComponent(), panel);
+    EXPECT_EQ (window->getContentComponent(), holder);
+    EXPECT_EQ (&holder->getPanel(), panel);
     EXPECT_EQ (window->getBounds(), bounds);
     EXPECT_TRUE (window->isVisible());
     EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
