@@ -137,7 +137,10 @@ VeltraneApplication::MainWindow::MainWindow (const juce::String& name)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
                           juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons, false)
+                      // No maximise: the window may grow by a few pixels only, and a window
+                      // manager that offers it (or full screen, which the framework ties to it)
+                      // would make the window far larger than its panel.
+                      DocumentWindow::minimiseButton | DocumentWindow::closeButton, false)
 {
     // Set up off the desktop: each of these settings would replace a native
     // window, and on Linux map it too.

@@ -9,17 +9,7 @@ import unittest
 
 from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, centre, generate_button_bounds,
                      release_link_bounds, wait_for)
-from xdesktop import LIMITS, WINDOW_MANAGER, artwork_samples, drawn_at, pixel, window_pixels
-
-FILL = (0xe3, 0xe3, 0xe3)
-
-
-def panel_place(width, height):
-    """(x, y, width, height) of the panel in a content area of that size: held
-    to the limits, centred, the odd pixel to the left and top."""
-    min_w, min_h, max_w, max_h = LIMITS
-    w, h = min(max(width, min_w), max_w), min(max(height, min_h), max_h)
-    return ((width - w) // 2, (height - h) // 2, w, h)
+from xdesktop import LIMITS, WINDOW_MANAGER, artwork_samples, panel_place, wait_panel_shown
 
 
 def moved(bounds, place):
@@ -42,25 +32,12 @@ class TiledWindowTests(AppTestCase):
                         what=lambda: f"the tiled size (is {app.content_size()})")
         return app, size
 
-    def assert_panel_shown(self, app, place, samples):
-        def shown():
-            image = window_pixels(app)
-            width, height, _ = image
-            x, y, w, h = place
-            # Just outside the panel's four sides, and the content's corners.
-            outside = [(px, py) for px, py in ((x - 1, y + h // 2), (x + w, y + h // 2), (x + w // 2, y - 1),
-                                               (x + w // 2, y + h), (0, 0), (width - 1, height - 1))
-                       if 0 <= px < width and 0 <= py < height]
-            return (drawn_at(image, samples, 1, offset=place[:2])
-                    and all(pixel(image, px, py) == FILL for px, py in outside))
-        wait_for(shown, timeout=10, what=lambda: f"the panel drawn at {place} with the fill around it")
-
     def test_the_panel_is_whole_and_centred_with_the_fill_around_it(self):
         app, (width, height) = self.launch_tiled()
         place = panel_place(width, height)
         self.assertGreater(width, LIMITS[2], "the tile is no wider than the window may be")
         self.assertGreater(height, LIMITS[3], "the tile is no taller than the window may be")
-        self.assert_panel_shown(app, place, artwork_samples(1))
+        self.assertEqual(wait_panel_shown(app, artwork_samples(1)), place)
 
     def test_generate_then_download_at_the_moved_place_opens_the_installer(self):
         app, size = self.launch_tiled()
@@ -77,7 +54,7 @@ class TiledWindowTests(AppTestCase):
         self.assertLessEqual(abs(left - right), 1)
         samples = [s for s in artwork_samples(1, count=40) if 0 <= s[0][0] + place[0] < width]
         self.assertGreaterEqual(len(samples), 8, "too few samples inside the tile")
-        self.assert_panel_shown(app, place, samples)
+        self.assertEqual(wait_panel_shown(app, samples), place)
 
         # The middle column stays whole and takes clicks where it is shown.
         app.click(*centre(moved(generate_button_bounds(15), place)))

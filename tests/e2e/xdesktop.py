@@ -19,6 +19,7 @@ ICON_DIR = os.path.join(SOURCE_DIR, "resources", "icons")
 
 WINDOW_MANAGER = os.environ.get("WITH_XVFB_WM", "")
 LIMITS = (800, 620, 810, 650)
+FILL = (0xe3, 0xe3, 0xe3)
 
 
 def desktop_scale():
@@ -223,6 +224,36 @@ def wait_drawn_at(app, factor, timeout=10):
     assert samples, "no plain places in the artwork"
     return wait_for(lambda: drawn_at(window_pixels(app), samples, factor), timeout=timeout,
                     what=f"the artwork drawn at {factor}x")
+
+
+def panel_place(width, height):
+    """(x, y, width, height) of the panel in a content area of that size: held
+    to the limits, centred, the odd pixel to the left and top."""
+    min_w, min_h, max_w, max_h = LIMITS
+    w, h = min(max(width, min_w), max_w), min(max(height, min_h), max_h)
+    return ((width - w) // 2, (height - h) // 2, w, h)
+
+
+def wait_panel_shown(app, samples, timeout=10):
+    """Waits until the artwork's samples show at the panel's place in the
+    window's content as it is now, and the fill colour around it; that place."""
+    def shown():
+        image = window_pixels(app)
+        width, height, _ = image
+        place = x, y, w, h = panel_place(width, height)
+        # Just outside each side, and halfway to the content's edge (a window
+        # manager's own windows may lie over the content's corners).
+        outside = [(px, py) for px, py in ((x - 1, y + h // 2), (x + w, y + h // 2), (x + w // 2, y - 1),
+                                           (x + w // 2, y + h), (x // 2, y + h // 2),
+                                           ((x + w + width) // 2, y + h // 2), (x + w // 2, y // 2),
+                                           (x + w // 2, (y + h + height) // 2))
+                   if 0 <= px < width and 0 <= py < height and not (x <= px < x + w and y <= py < y + h)]
+        if (drawn_at(image, samples, 1, offset=place[:2])
+                and all(pixel(image, px, py) == FILL for px, py in outside)):
+            return place
+        return None
+    return wait_for(shown, timeout=timeout,
+                    what=lambda: f"the panel drawn at {panel_place(*app.content_size())} with the fill around it")
 
 
 def is_centred(app):

@@ -89,20 +89,19 @@ TEST_F (WindowTest, OpensCentredAt800By620WithThePanelFillingIt)
     EXPECT_EQ (holder->getParentComponent(), window);
 }
 
-TEST_F (WindowTest, UsesTheNativeTitleBarWithAllThreeButtons)
+TEST_F (WindowTest, UsesTheNativeTitleBarWithMinimiseAndCloseButNoMaximise)
 {
     EXPECT_TRUE (window->isUsingNativeTitleBar());
     EXPECT_TRUE (window->isResizable());
 
     const int wanted = juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable |
-                       juce::ComponentPeer::windowHasMinimiseButton |
-                       juce::ComponentPeer::windowHasMaximiseButton |
-                       juce::ComponentPeer::windowHasCloseButton;
-    EXPECT_EQ (window->getDesktopWindowStyleFlags() & wanted, wanted);
+                       juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasCloseButton;
+    const int unwanted = juce::ComponentPeer::windowHasMaximiseButton;
+    EXPECT_EQ (window->getDesktopWindowStyleFlags() & (wanted | unwanted), wanted);
 
     auto* peer = window->getPeer();
     ASSERT_NE (peer, nullptr);
-    EXPECT_EQ (peer->getStyleFlags() & wanted, wanted);
+    EXPECT_EQ (peer->getStyleFlags() & (wanted | unwanted), wanted);
 
     // The framework's own title-bar buttons and border stay out of the way.
     EXPECT_EQ (window->getCloseButton(), nullptr);
