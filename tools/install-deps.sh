@@ -36,7 +36,8 @@ file
 "
 
 # `make test`: GoogleTest, an X server and window managers (icewm, fluxbox,
-# metacity and the tiling i3 too; xsettingsd announces a scaled desktop as GNOME does), the tools
+# metacity and the tiling i3 too; sway with XWayland for a Wayland session,
+# xhost to let root's clients in; xsettingsd announces a scaled desktop as GNOME does), the tools
 # that drive the program (ImageMagick reads its pixels back), the accessibility
 # bus and pyatspi that read it as Orca does (and a GTK 3 window to compare with),
 # the checkers of what it installs, and the X damage and record libraries of the
@@ -54,6 +55,9 @@ icewm
 fluxbox
 metacity
 i3-wm
+sway
+xwayland
+x11-xserver-utils
 xsettingsd
 x11-utils
 x11-apps
