@@ -36,7 +36,7 @@ file
 "
 
 # `make test`: GoogleTest, an X server and window managers (icewm, fluxbox,
-# metacity and the tiling i3 too; sway with XWayland for a Wayland session,
+# metacity, mutter and the tiling i3 too; sway with XWayland for a Wayland session,
 # xhost to let root's clients in; xsettingsd announces a scaled desktop as GNOME does), the tools
 # that drive the program (ImageMagick reads its pixels back), the accessibility
 # bus and pyatspi that read it as Orca does (and a GTK 3 window to compare with),
@@ -54,6 +54,7 @@ xclip
 icewm
 fluxbox
 metacity
+mutter
 i3-wm
 sway
 xwayland

@@ -1,5 +1,5 @@
 """The window checks under each window manager with-xvfb.sh --wm=NAME starts
-(openbox, icewm, fluxbox, metacity), and the window's names and icons as pagers,
+(openbox, icewm, fluxbox, metacity, mutter), and the window's names and icons as pagers,
 task bars and tools read them."""
 
 import os
@@ -18,7 +18,7 @@ WINDOW_ICON_SIZES = [s for s in ICON_SIZES if s <= 128]
 
 # Window managers that take the functions of the Motif hints as the window
 # states them, and so offer no maximise; openbox and fluxbox offer it anyway.
-HONOURS_NO_MAXIMISE = {"icewm", "metacity"}
+HONOURS_NO_MAXIMISE = {"icewm", "metacity", "mutter"}
 MWM_FUNCTIONS = {"resize": 2, "move": 4, "minimise": 8, "maximise": 16, "close": 32}
 MWM_DECOR_MAXIMIZE = 64
 
@@ -81,6 +81,9 @@ class WindowManagerTests(AppTestCase):
         wait_for(lambda: app.size_hints() == LIMITS, timeout=5,
                  what=lambda: f"the limits (have {app.size_hints()})")
 
+    # mutter under Xvfb grants no resize from the frame or a pager's request to
+    # pointer input through XTEST; its limits are checked above and below.
+    @unittest.skipIf(WINDOW_MANAGER == "mutter", "mutter takes no resize from XTEST input here")
     def test_a_persons_resize_ends_inside_the_limits(self):
         app = self.launch()
         wait_for(lambda: app.size_hints() == LIMITS, timeout=5, what="the limits")
