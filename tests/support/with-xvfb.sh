@@ -4,10 +4,11 @@
 # --wm also starts a window manager (openbox, or NAME: openbox, icewm, fluxbox,
 # metacity, mutter on a session bus of its own, or i3, which tiles) and waits
 # until it manages the screen. The screen is 1280x1024 unless --screen says
-# otherwise. --scale=N announces the desktop scaling factor N through XSETTINGS, as GNOME on X11 does, with xsettingsd. The command finds
-# the window manager's name in WITH_XVFB_WM, and with --scale the settings file
-# in WITH_XVFB_XSETTINGS and xsettingsd's pid in WITH_XVFB_XSETTINGS_PID (it
-# reads the file again on SIGHUP).
+# otherwise. --scale=N announces the desktop scaling factor N through
+# XSETTINGS, as GNOME on X11 does, with xsettingsd. The command finds the window
+# manager's name in WITH_XVFB_WM, and with --scale the settings file in
+# WITH_XVFB_XSETTINGS and xsettingsd's pid in WITH_XVFB_XSETTINGS_PID (it reads
+# the file again on SIGHUP).
 set -u
 
 wm=""
