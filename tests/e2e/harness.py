@@ -204,6 +204,13 @@ class App:
             return None
 
         self.window = wait_for(search, timeout=self.start_timeout, what="the framed Veltrane window")
+        # Framed, the window moves once more, to centre the frame: tests that
+        # act on the screen's coordinates start once it stays put.
+        def settled():
+            before = self.geometry()
+            time.sleep(0.05)
+            return self.geometry() == before
+        wait_for(settled, timeout=5, what="the window to stay put")
         return self.window
 
     @staticmethod

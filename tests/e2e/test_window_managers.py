@@ -8,8 +8,8 @@ import unittest
 
 from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, generate_button_bounds, release_link_bounds,
                      run, wait_for)
-from xdesktop import (ICON_DIR, LIMITS, WINDOW_MANAGER, artwork_samples, drag_corner, launch_centred, picture_pixels,
-                      wait_panel_shown)
+from xdesktop import (ICON_DIR, LIMITS, WINDOW_MANAGER, artwork_samples, centring_offset, drag_corner,
+                      launch_centred, picture_pixels, wait_panel_shown)
 
 ICON_SIZES = [int(s) for s in os.environ.get("VELTRANE_ICON_SIZES", "16,32,48,64,128,256").split(",")]
 # The window carries the committed icons up to 128 px; docks scale from those.
@@ -78,6 +78,9 @@ class WindowManagerTests(AppTestCase):
     def test_opens_centred_at_its_size_with_its_limits(self):
         app = launch_centred(self.launch)
         self.assertEqual(app.content_size(), (800, 620))
+        # Centred by the frame, not by the content's corner.
+        wait_for(lambda: all(abs(d) <= 2 for d in centring_offset(app)[0]), timeout=5,
+                 what=lambda: f"the frame centred within 2 px (off by {centring_offset(app)[0]})")
         wait_for(lambda: app.size_hints() == LIMITS, timeout=5,
                  what=lambda: f"the limits (have {app.size_hints()})")
 

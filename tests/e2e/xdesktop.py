@@ -129,7 +129,15 @@ def drag_corner(app, dx, dy, steps=6):
     """Moves the bottom-right corner by (dx, dy) as a person does: pointer
     pressed on the frame's corner, moved, released. Metacity draws no border to
     grab, so there the resize starts the way a pager starts it."""
-    x, y, width, height = app.geometry()
+    # From where the window stays: it moves once more as its frame is centred.
+    def still():
+        before = app.geometry()
+        for _ in range(5):
+            time.sleep(0.05)
+            if app.geometry() != before:
+                return None
+        return before
+    x, y, width, height = wait_for(still, timeout=10, what="the window to stay put")
     _, right, _, bottom = app.frame_extents()
     if WINDOW_MANAGER == "metacity":
         px, py = x + width - 1, y + height - 1
