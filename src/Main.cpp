@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ArtworkPreload.h"
+#include "CentredPanel.h"
 #include "EmbeddedTypeface.h"
 #include "FocusRing.h"
 #include "GUI.h"
@@ -10,6 +11,18 @@
 
 namespace veltrane
 {
+
+namespace
+{
+/** The panel, inside the holder that centres it in the window. */
+GUI* panelIn (juce::ResizableWindow& window)
+{
+    if (auto* holder = dynamic_cast<CentredPanel*> (window.getContentComponent()))
+        return dynamic_cast<GUI*> (&holder->getPanel());
+
+    return nullptr;
+}
+} // namespace
 
 VeltraneApplication::VeltraneApplication()
     : platform (PlatformHooks::create ([this] { systemRequestedQuit(); }))
@@ -68,7 +81,7 @@ void VeltraneApplication::initialise (const juce::String&)
                                          MainWindow::maximumWidth, MainWindow::maximumHeight});
 
     // The reaper exists now, so the panel's launches can be judged.
-    if (auto* panel = dynamic_cast<GUI*> (mainWindow->getContentComponent()))
+    if (auto* panel = panelIn (*mainWindow))
         panel->getLaunchFailureReporter().watchLaunchesWith (platform->createLaunchWatch());
 
     mainWindow->addToDesktop();
@@ -79,7 +92,7 @@ void VeltraneApplication::initialise (const juce::String&)
     platform->show (*mainWindow, getApplicationName());
     focusRing = std::make_unique<FocusRing> (*mainWindow);
 
-    if (auto* panel = dynamic_cast<GUI*> (mainWindow->getContentComponent()))
+    if (auto* panel = panelIn (*mainWindow))
         panel->takeArtwork();
 
     platform->drawFirstFrame (*mainWindow);
@@ -124,12 +137,18 @@ VeltraneApplication::MainWindow::MainWindow (const juce::String& name)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
                           juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons, false)
+                      // No maximise: the window may grow by a few pixels only, and a window
+                      // manager that offers it (or full screen, which the framework ties to it)
+                      // would make the window far larger than its panel.
+                      DocumentWindow::minimiseButton | DocumentWindow::closeButton, false)
 {
     // Set up off the desktop: each of these settings would replace a native
     // window, and on Linux map it too.
     setUsingNativeTitleBar (true);
-    setContentOwned (new GUI(), true); // the window takes ownership
+    // Held centred whatever size a window manager imposes; the window owns it.
+    setContentOwned (new CentredPanel (std::make_unique<GUI>(), {minimumWidth, minimumHeight},
+                                       {maximumWidth, maximumHeight}, juce::Colour (GUI::fillColour)),
+                     true);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setBounds (getX(), getY(), minimumWidth, minimumHeight);

@@ -169,7 +169,7 @@ class App:
     """One running veltrane process and its window."""
 
     def __init__(self, args=(), env=None, browser=True, binary=None, wrapper=(), start_timeout=60,
-                 content=(800, 620)):
+                 content=(800, 620), framed=True):
         self.tmp = tempfile.TemporaryDirectory(prefix="veltrane-e2e-")
         self.browser_log = os.path.join(self.tmp.name, "browser.log")
         environment = dict(os.environ)
@@ -180,7 +180,10 @@ class App:
         self.stderr_path = os.path.join(self.tmp.name, "stderr.txt")
         self.stderr = open(self.stderr_path, "w")
         self.start_timeout = start_timeout
-        self.start_content = content  # in device pixels: larger on a scaled desktop
+        # In device pixels: larger on a scaled desktop; None takes any size (a tiling layout's).
+        self.start_content = content
+        # i3 draws its own borders around a tile and states no frame extents.
+        self.framed = framed
         self.process = subprocess.Popen([*wrapper, binary or BINARY, *args], env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr,
                                         preexec_fn=default_signal_state)
@@ -195,12 +198,19 @@ class App:
             result = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
                          "--name", "^Veltrane$", check=False)
             for window in result.stdout.split():
-                if (self.frame_extents(window) is not None and self.content_size(window) == self.start_content
-                        and self.is_managed(window)):
+                if ((self.frame_extents(window) is not None or not self.framed)
+                        and self.start_content in (None, self.content_size(window)) and self.is_managed(window)):
                     return window
             return None
 
         self.window = wait_for(search, timeout=self.start_timeout, what="the framed Veltrane window")
+        # Framed, the window moves once more, to centre the frame: tests that
+        # act on the screen's coordinates start once it stays put.
+        def settled():
+            before = self.geometry()
+            time.sleep(0.05)
+            return self.geometry() == before
+        wait_for(settled, timeout=5, what="the window to stay put")
         return self.window
 
     @staticmethod

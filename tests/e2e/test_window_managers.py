@@ -1,5 +1,5 @@
 """The window checks under each window manager with-xvfb.sh --wm=NAME starts
-(openbox, icewm, fluxbox, metacity), and the window's names and icons as pagers,
+(openbox, icewm, fluxbox, metacity, mutter), and the window's names and icons as pagers,
 task bars and tools read them."""
 
 import os
@@ -8,11 +8,43 @@ import unittest
 
 from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, generate_button_bounds, release_link_bounds,
                      run, wait_for)
-from xdesktop import ICON_DIR, LIMITS, WINDOW_MANAGER, drag_corner, launch_centred, picture_pixels
+from xdesktop import (ICON_DIR, LIMITS, WINDOW_MANAGER, artwork_samples, centring_offset, drag_corner,
+                      launch_centred, picture_pixels, wait_panel_shown)
 
 ICON_SIZES = [int(s) for s in os.environ.get("VELTRANE_ICON_SIZES", "16,32,48,64,128,256").split(",")]
 # The window carries the committed icons up to 128 px; docks scale from those.
 WINDOW_ICON_SIZES = [s for s in ICON_SIZES if s <= 128]
+
+
+# Window managers that take the functions of the Motif hints as the window
+# states them, and so offer no maximise; openbox and fluxbox offer it anyway.
+HONOURS_NO_MAXIMISE = {"icewm", "metacity", "mutter"}
+MWM_FUNCTIONS = {"resize": 2, "move": 4, "minimise": 8, "maximise": 16, "close": 32}
+MWM_DECOR_MAXIMIZE = 64
+
+
+def motif_hints(window):
+    """(flags, functions, decorations) of the window's _MOTIF_WM_HINTS."""
+    out = run("xprop", "-id", window, "_MOTIF_WM_HINTS").stdout
+    return tuple(int(v, 0) for v in out.split("=")[1].split(","))[:3]
+
+
+def atoms(window, name):
+    out = run("xprop", "-id", window, name).stdout
+    return {v.strip() for v in out.split("=", 1)[1].split(",")} if "=" in out else set()
+
+
+def change_state(app, action, state):
+    """Asks the window manager to change the window's state, then waits until
+    it has handled the request: it handles a client's requests in order, so
+    once a following one shows, this one has been taken or refused."""
+    run("wmctrl", "-i", "-r", app.window, "-b", f"{action},{state}")
+    run("wmctrl", "-i", "-r", app.window, "-b", "add,above")
+    wait_for(lambda: "_NET_WM_STATE_ABOVE" in atoms(app.window, "_NET_WM_STATE"), timeout=5,
+             what="the window manager to handle the request")
+    run("wmctrl", "-i", "-r", app.window, "-b", "remove,above")
+    wait_for(lambda: "_NET_WM_STATE_ABOVE" not in atoms(app.window, "_NET_WM_STATE"), timeout=5,
+             what="the window manager to handle the request")
 
 
 def wmctrl_list():
@@ -46,9 +78,15 @@ class WindowManagerTests(AppTestCase):
     def test_opens_centred_at_its_size_with_its_limits(self):
         app = launch_centred(self.launch)
         self.assertEqual(app.content_size(), (800, 620))
+        # Centred by the frame, not by the content's corner.
+        wait_for(lambda: all(abs(d) <= 2 for d in centring_offset(app)[0]), timeout=5,
+                 what=lambda: f"the frame centred within 2 px (off by {centring_offset(app)[0]})")
         wait_for(lambda: app.size_hints() == LIMITS, timeout=5,
                  what=lambda: f"the limits (have {app.size_hints()})")
 
+    # mutter under Xvfb grants no resize from the frame or a pager's request to
+    # pointer input through XTEST; its limits are checked above and below.
+    @unittest.skipIf(WINDOW_MANAGER == "mutter", "mutter takes no resize from XTEST input here")
     def test_a_persons_resize_ends_inside_the_limits(self):
         app = self.launch()
         wait_for(lambda: app.size_hints() == LIMITS, timeout=5, what="the limits")
@@ -57,6 +95,29 @@ class WindowManagerTests(AppTestCase):
                 drag_corner(app, dx, dy)
                 wait_for(lambda: app.content_size() == expected, timeout=5,
                          what=lambda: f"content {expected} (is {app.content_size()})")
+
+    def test_maximise_is_not_offered_and_an_imposed_size_leaves_the_panel_centred(self):
+        app = launch_centred(self.launch)
+        flags, functions, decorations = motif_hints(app.window)
+        self.assertEqual(flags & 3, 3, "functions and decorations stated")
+        offered = {name for name, bit in MWM_FUNCTIONS.items() if functions & bit}
+        self.assertEqual(offered, {"resize", "move", "minimise", "close"})
+        self.assertEqual(decorations & MWM_DECOR_MAXIMIZE, 0)
+
+        change_state(app, "add", "maximized_vert,maximized_horz")
+        if WINDOW_MANAGER in HONOURS_NO_MAXIMISE:
+            allowed = atoms(app.window, "_NET_WM_ALLOWED_ACTIONS")
+            self.assertFalse({"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"} & allowed, allowed)
+            state = atoms(app.window, "_NET_WM_STATE")
+            self.assertFalse({"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"} & state, state)
+            self.assertEqual(app.content_size(), (800, 620))
+
+        # Full screen, which every one of them grants: within the limits or past
+        # them, the panel is whole and centred.
+        change_state(app, "add", "fullscreen")
+        wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" in atoms(app.window, "_NET_WM_STATE"), timeout=5,
+                 what="full screen")
+        wait_panel_shown(app, artwork_samples(1))
 
     def test_generate_then_download_opens_the_installer(self):
         app = self.launch()

@@ -19,6 +19,7 @@ ICON_DIR = os.path.join(SOURCE_DIR, "resources", "icons")
 
 WINDOW_MANAGER = os.environ.get("WITH_XVFB_WM", "")
 LIMITS = (800, 620, 810, 650)
+FILL = (0xe3, 0xe3, 0xe3)
 
 
 def desktop_scale():
@@ -128,7 +129,15 @@ def drag_corner(app, dx, dy, steps=6):
     """Moves the bottom-right corner by (dx, dy) as a person does: pointer
     pressed on the frame's corner, moved, released. Metacity draws no border to
     grab, so there the resize starts the way a pager starts it."""
-    x, y, width, height = app.geometry()
+    # From where the window stays: it moves once more as its frame is centred.
+    def still():
+        before = app.geometry()
+        for _ in range(5):
+            time.sleep(0.05)
+            if app.geometry() != before:
+                return None
+        return before
+    x, y, width, height = wait_for(still, timeout=10, what="the window to stay put")
     _, right, _, bottom = app.frame_extents()
     if WINDOW_MANAGER == "metacity":
         px, py = x + width - 1, y + height - 1
@@ -204,10 +213,15 @@ def artwork_samples(factor, count=8):
     return samples[::step][:count]
 
 
-def drawn_at(image, samples, factor, tolerance=3):
-    """True when the samples show on the screen at their places times factor."""
+def drawn_at(image, samples, factor, tolerance=3, offset=(0, 0)):
+    """True when the samples show on the screen at their places times factor,
+    moved by offset; samples that fall outside the image are not looked at."""
+    width, height, _ = image
     for (x, y), colour in samples:
-        shown = pixel(image, x * factor + factor // 2, y * factor + factor // 2)
+        sx, sy = x * factor + factor // 2 + offset[0], y * factor + factor // 2 + offset[1]
+        if not (0 <= sx < width and 0 <= sy < height):
+            continue
+        shown = pixel(image, sx, sy)
         if any(abs(a - b) > tolerance for a, b in zip(shown, colour)):
             return False
     return True
@@ -218,6 +232,36 @@ def wait_drawn_at(app, factor, timeout=10):
     assert samples, "no plain places in the artwork"
     return wait_for(lambda: drawn_at(window_pixels(app), samples, factor), timeout=timeout,
                     what=f"the artwork drawn at {factor}x")
+
+
+def panel_place(width, height):
+    """(x, y, width, height) of the panel in a content area of that size: held
+    to the limits, centred, the odd pixel to the left and top."""
+    min_w, min_h, max_w, max_h = LIMITS
+    w, h = min(max(width, min_w), max_w), min(max(height, min_h), max_h)
+    return ((width - w) // 2, (height - h) // 2, w, h)
+
+
+def wait_panel_shown(app, samples, timeout=10):
+    """Waits until the artwork's samples show at the panel's place in the
+    window's content as it is now, and the fill colour around it; that place."""
+    def shown():
+        image = window_pixels(app)
+        width, height, _ = image
+        place = x, y, w, h = panel_place(width, height)
+        # Just outside each side, and halfway to the content's edge (a window
+        # manager's own windows may lie over the content's corners).
+        outside = [(px, py) for px, py in ((x - 1, y + h // 2), (x + w, y + h // 2), (x + w // 2, y - 1),
+                                           (x + w // 2, y + h), (x // 2, y + h // 2),
+                                           ((x + w + width) // 2, y + h // 2), (x + w // 2, y // 2),
+                                           (x + w // 2, (y + h + height) // 2))
+                   if 0 <= px < width and 0 <= py < height and not (x <= px < x + w and y <= py < y + h)]
+        if (drawn_at(image, samples, 1, offset=place[:2])
+                and all(pixel(image, px, py) == FILL for px, py in outside)):
+            return place
+        return None
+    return wait_for(shown, timeout=timeout,
+                    what=lambda: f"the panel drawn at {panel_place(*app.content_size())} with the fill around it")
 
 
 def is_centred(app):

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CentredPanel.h"
 #include "GUI.h"
 #include "Main.h"
 #include "PanelFixture.h"
@@ -37,13 +38,16 @@ protected:
     {
         window = app->getMainWindow();
         ASSERT_NE (window, nullptr);
-        panel = dynamic_cast<GUI*> (window->getContentComponent());
+        holder = dynamic_cast<CentredPanel*> (window->getContentComponent());
+        ASSERT_NE (holder, nullptr);
+        panel = dynamic_cast<GUI*> (&holder->getPanel());
         ASSERT_NE (panel, nullptr);
     }
 
     ScopedStandaloneProcess standalone;
     std::unique_ptr<VeltraneApplication> app;
     VeltraneApplication::MainWindow* window = nullptr;
+    CentredPanel* holder = nullptr;
     GUI* panel = nullptr;
 };
 

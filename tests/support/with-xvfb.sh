@@ -2,12 +2,13 @@
 # Runs a command under an X server of its own:
 #   with-xvfb.sh [--wm | --wm=NAME] [--screen=WIDTHxHEIGHT] [--scale=N] command...
 # --wm also starts a window manager (openbox, or NAME: openbox, icewm, fluxbox,
-# metacity) and waits until it manages the screen. The screen is 1280x1024
-# unless --screen says otherwise. --scale=N announces the desktop scaling factor
-# N through XSETTINGS, as GNOME on X11 does, with xsettingsd. The command finds
-# the window manager's name in WITH_XVFB_WM, and with --scale the settings file
-# in WITH_XVFB_XSETTINGS and xsettingsd's pid in WITH_XVFB_XSETTINGS_PID (it
-# reads the file again on SIGHUP).
+# metacity, mutter on a session bus of its own, or i3, which tiles) and waits
+# until it manages the screen. The screen is 1280x1024 unless --screen says
+# otherwise. --scale=N announces the desktop scaling factor N through
+# XSETTINGS, as GNOME on X11 does, with xsettingsd. The command finds the window
+# manager's name in WITH_XVFB_WM, and with --scale the settings file in
+# WITH_XVFB_XSETTINGS and xsettingsd's pid in WITH_XVFB_XSETTINGS_PID (it reads
+# the file again on SIGHUP).
 set -u
 
 wm=""
@@ -25,7 +26,7 @@ while [ $# -gt 0 ]; do
 done
 
 case "$wm" in
-    "" | openbox | icewm | fluxbox | metacity) ;;
+    "" | openbox | icewm | fluxbox | metacity | mutter | i3) ;;
     *)
         echo "with-xvfb: unknown window manager \"$wm\"" >&2
         exit 2
@@ -36,6 +37,7 @@ mkdir -p "${TMPDIR:-/tmp}"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-x.XXXXXX")
 xvfb_pid=""
 wm_pid=""
+dbus_pid=""
 xsettings_pid=""
 
 # Asks a process to end, repeating the request, and forces it after about 2 s.
@@ -56,6 +58,7 @@ stop() {
 cleanup() {
     stop "$xsettings_pid"
     stop "$wm_pid"
+    stop "$dbus_pid"
     stop "$xvfb_pid"
     rm -rf "$tmp"
 }
@@ -102,6 +105,22 @@ if [ -n "$wm" ]; then
         icewm) HOME="$tmp/home" icewm --no-taskbar >"$tmp/wm.log" 2>&1 & ;;
         fluxbox) HOME="$tmp/home" fluxbox -no-slit -no-toolbar >"$tmp/wm.log" 2>&1 & ;;
         metacity) HOME="$tmp/home" metacity --replace --sm-disable >"$tmp/wm.log" 2>&1 & ;;
+        # GNOME's compositor as an X window manager, on a session bus of its own.
+        mutter)
+            mkdir -m 700 "$tmp/run"
+            dbus-daemon --session --nofork --nopidfile --address="unix:path=$tmp/run/bus" >"$tmp/dbus.log" 2>&1 &
+            dbus_pid=$!
+            wait_until "the session bus" "$dbus_pid" 200 "$tmp/dbus.log" test -S "$tmp/run/bus"
+            HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/run/bus" \
+                mutter --x11 --replace --sm-disable >"$tmp/wm.log" 2>&1 &
+            ;;
+        i3)
+            # Its defaults without the bar: a new window takes the whole screen, tiled.
+            printf 'font pango:DejaVu Sans 8\n' >"$tmp/i3.config"
+            # Its socket goes in a runtime folder of ours rather than a new one in /tmp.
+            mkdir -m 700 "$tmp/run"
+            HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" i3 -c "$tmp/i3.config" >"$tmp/wm.log" 2>&1 &
+            ;;
     esac
     wm_pid=$!
     wait_until "the window manager" "$wm_pid" 600 "$tmp/wm.log" wm_running

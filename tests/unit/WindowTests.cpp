@@ -85,23 +85,23 @@ TEST_F (WindowTest, ApplicationNamesItselfAndAllowsManyInstances)
 TEST_F (WindowTest, OpensCentredAt800By620WithThePanelFillingIt)
 {
     expectOpeningState();
-    EXPECT_EQ (panel->getParentComponent(), window);
+    EXPECT_EQ (panel->getParentComponent(), holder);
+    EXPECT_EQ (holder->getParentComponent(), window);
 }
 
-TEST_F (WindowTest, UsesTheNativeTitleBarWithAllThreeButtons)
+TEST_F (WindowTest, UsesTheNativeTitleBarWithMinimiseAndCloseButNoMaximise)
 {
     EXPECT_TRUE (window->isUsingNativeTitleBar());
     EXPECT_TRUE (window->isResizable());
 
     const int wanted = juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable |
-                       juce::ComponentPeer::windowHasMinimiseButton |
-                       juce::ComponentPeer::windowHasMaximiseButton |
-                       juce::ComponentPeer::windowHasCloseButton;
-    EXPECT_EQ (window->getDesktopWindowStyleFlags() & wanted, wanted);
+                       juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasCloseButton;
+    const int unwanted = juce::ComponentPeer::windowHasMaximiseButton;
+    EXPECT_EQ (window->getDesktopWindowStyleFlags() & (wanted | unwanted), wanted);
 
     auto* peer = window->getPeer();
     ASSERT_NE (peer, nullptr);
-    EXPECT_EQ (peer->getStyleFlags() & wanted, wanted);
+    EXPECT_EQ (peer->getStyleFlags() & (wanted | unwanted), wanted);
 
     // The framework's own title-bar buttons and border stay out of the way.
     EXPECT_EQ (window->getCloseButton(), nullptr);
@@ -218,7 +218,8 @@ TEST_F (WindowTest, AnotherInstanceStartingChangesNothing)
     veltrane::test::runPendingMessages();
 
     EXPECT_EQ (app->getMainWindow(), window);
-    EXPECT_EQ (window->getContentComponent(), panel);
+    EXPECT_EQ (window->getContentComponent(), holder);
+    EXPECT_EQ (&holder->getPanel(), panel);
     EXPECT_EQ (window->getBounds(), bounds);
     EXPECT_TRUE (window->isVisible());
     EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());

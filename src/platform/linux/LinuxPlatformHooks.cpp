@@ -10,6 +10,7 @@
 #include "platform/linux/x11/LinuxDisplayLoss.h"
 #include "platform/linux/x11/LinuxEventQueueWatch.h"
 #include "platform/linux/x11/LinuxFirstFrame.h"
+#include "platform/linux/x11/LinuxFrameCentring.h"
 #include "platform/linux/x11/LinuxMenuKey.h"
 #include "platform/linux/x11/LinuxSizeHints.h"
 #include "platform/linux/x11/LinuxTransientWindow.h"
@@ -54,6 +55,8 @@ public:
     {
         eventQueueWatch = std::make_unique<LinuxEventQueueWatch> (window);
         LinuxWindowIdentity::apply (window, name);
+        // Centred by its content until then; by its frame once it has one.
+        frameCentring = std::make_unique<LinuxFrameCentring> (window);
         window.setVisible (true);
     }
 
@@ -73,6 +76,7 @@ public:
         atspiBridge.reset();
         firstFrame.reset();
         eventQueueWatch.reset();
+        frameCentring.reset();
         sizeHints.reset();
     }
 
@@ -97,6 +101,7 @@ private:
     std::unique_ptr<LinuxSizeHints> sizeHints;
     std::unique_ptr<LinuxEventQueueWatch> eventQueueWatch;
     std::unique_ptr<LinuxFirstFrame> firstFrame;
+    std::unique_ptr<LinuxFrameCentring> frameCentring;
     std::unique_ptr<LinuxAtspiBridge> atspiBridge;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxPlatformHooks)

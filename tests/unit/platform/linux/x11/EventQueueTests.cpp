@@ -165,7 +165,7 @@ TEST (EventQueue, AStrandedClickWaitsForOtherInputWithoutTheWatchAndIsHandledWit
     auto window = std::make_unique<VeltraneApplication::MainWindow> ("Veltrane");
     window->addToDesktop();
     window->setVisible (true);
-    FirstRow row (*window->getContentComponent());
+    FirstRow row (dynamic_cast<veltrane::CentredPanel&> (*window->getContentComponent()).getPanel());
     StrandedClick click (*window);
     ASSERT_NO_FATAL_FAILURE (strandAClickOnGenerate (*window, row, click));
 

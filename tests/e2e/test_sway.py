@@ -1,0 +1,139 @@
+"""The window in a Wayland session (support/with-sway.sh: sway, headless, with
+XWayland): it appears with its name, tiled to the output's size with the panel
+centred in it and the fill colour around, clicks through the compositor's own
+pointer reach its widgets at their moved place, a floating window keeps its
+limits, the compositor's close ends it with status 0, and the compositor ending
+ends it with status 1 and one line, leaving nothing behind."""
+
+import os
+import shlex
+import signal
+import time
+import unittest
+
+from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, centre, generate_button_bounds,
+                     release_link_bounds, run, wait_for)
+from xdesktop import LIMITS, artwork_samples, panel_place, wait_panel_shown
+
+SWAY_MSG = shlex.split(os.environ.get("WITH_SWAY_MSG", ""))
+
+
+def xwayland_pids(display):
+    """The XWayland servers that serve display."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        if args and os.path.basename(args[0]) == b"Xwayland" and display.encode() in args:
+            found.append(int(entry))
+    return found
+
+
+def sway(*command):
+    return run(*SWAY_MSG, *command).stdout
+
+
+class SwayTestCase(AppTestCase):
+    def launch_tiled(self):
+        app = self.launch(content=None, framed=False)
+        size = wait_for(lambda: (lambda s: s if s != (800, 620) else None)(app.content_size()), timeout=10,
+                        what=lambda: f"the tiled size (is {app.content_size()})")
+        # Drawn, so that it takes clicks.
+        wait_panel_shown(app, artwork_samples(1))
+        return app, size
+
+    def click(self, app, point):
+        """A click through sway's own pointer, at a point of the content, once
+        XWayland has the pointer there."""
+        x, y, width, height = app.geometry()
+        target = (x + point[0], y + point[1])
+
+        def pointer():
+            fields = dict(f.split(":") for f in run("xdotool", "getmouselocation").stdout.split())
+            return (int(fields["x"]), int(fields["y"]))
+
+        # XWayland may take the pointer to be off by the window's own place
+        # (sway 1.7, XWayland 22.1) for a while after it enters the window, so
+        # the pointer is sent again, corrected by what the X server shows, until
+        # it stays at the target. The click then lands where the X server, and
+        # so the program, has the pointer.
+        sent = target
+        for _ in range(10):
+            sway("seat", "seat0", "cursor", "set", str(sent[0]), str(sent[1]))
+            time.sleep(0.1)
+            seen = pointer()
+            if seen == target:
+                time.sleep(0.1)
+                if pointer() == target:
+                    break
+            else:
+                sent = (sent[0] + target[0] - seen[0], sent[1] + target[1] - seen[1])
+        self.assertEqual(pointer(), target, "the pointer did not stay where it was sent")
+        sway("seat", "seat0", "cursor", "press", "button1")
+        sway("seat", "seat0", "cursor", "release", "button1")
+
+    def click_to_open(self, app, bounds):
+        before = len(app.opened())
+        self.click(app, centre(bounds))
+        return app.wait_opened(before + 1)[before]
+
+
+@unittest.skipUnless(SWAY_MSG, "needs sway")
+class SwaySessionTests(SwayTestCase):
+    def test_tiled_the_panel_is_whole_and_centred_with_the_fill_around_it(self):
+        app, (width, height) = self.launch_tiled()
+        self.assertGreater(width, LIMITS[2])
+        self.assertGreater(height, LIMITS[3])
+        self.assertEqual(wait_panel_shown(app, artwork_samples(1)), panel_place(width, height))
+
+    def test_generate_then_download_at_the_moved_place_opens_the_installer(self):
+        app, size = self.launch_tiled()
+        x, y, _, _ = place = panel_place(*size)
+
+        def moved(bounds):
+            return (bounds[0] + x, bounds[1] + y, bounds[2], bounds[3])
+
+        self.click(app, centre(moved(generate_button_bounds(22))))
+        self.assertEqual(self.click_to_open(app, moved(release_link_bounds(22))),
+                         DOWNLOAD_HOST + INSTALLER_PATHS[21])
+        self.assertEqual(place[2:], (810, 650))
+
+    def test_floating_it_keeps_its_limits(self):
+        app, _ = self.launch_tiled()
+        sway(f"[pid={app.pid}]", "floating", "enable")
+        def inside_limits():
+            width, height = app.content_size()
+            return LIMITS[0] <= width <= LIMITS[2] and LIMITS[1] <= height <= LIMITS[3]
+        wait_for(inside_limits, timeout=10, what=lambda: f"a floating size in the limits (is {app.content_size()})")
+        self.assertEqual(app.size_hints(), LIMITS)
+
+    def test_the_compositors_close_ends_the_process_with_status_zero(self):
+        app, _ = self.launch_tiled()
+        sway(f"[pid={app.pid}]", "kill")
+        self.assertEndsCleanly(app)
+
+
+@unittest.skipUnless(SWAY_MSG, "needs sway")
+class CompositorEndTests(SwayTestCase):
+    """Ends the session: a run of its own."""
+
+    def test_the_compositor_ending_ends_the_process_with_status_one_and_one_line(self):
+        app, _ = self.launch_tiled()
+        sway_pid = int(os.environ["WITH_SWAY_PID"])
+        xwayland = xwayland_pids(os.environ["DISPLAY"])
+        self.assertEqual(len(xwayland), 1)
+        os.kill(sway_pid, signal.SIGTERM)
+        status = app.wait_exit()
+        lines = app.stderr_text().splitlines()
+        self.assertEqual(status, 1, lines)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn(f'"{os.environ["DISPLAY"]}"', lines[0])
+        self.assertEqual(app.browsers_running(), [])
+        wait_for(lambda: not os.path.exists(f"/proc/{xwayland[0]}"), timeout=10, what="XWayland to end")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,89 @@
+#!/bin/sh
+# Runs a command in a Wayland session of its own: sway on its headless backend,
+# with XWayland, where Veltrane runs as an X client as in any Wayland session.
+#   with-sway.sh command...
+# sway refuses to run as root, so it runs as nobody, and grants root's X
+# clients the XWayland server. It has no input devices there, so a virtual
+# pointer (wl_pointer.py) gives its seat one, which `swaymsg seat seat0 cursor`
+# commands move and click. The command finds DISPLAY set to XWayland's display,
+# the command that talks to sway in WITH_SWAY_MSG, and sway's pid in
+# WITH_SWAY_PID. Nothing outlives it: sway, XWayland and the pointer end, and
+# the session's folders go.
+set -u
+
+here=$(dirname "$0")
+user=nobody
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-sway.XXXXXX")
+chmod 755 "$tmp"
+mkdir -m 700 "$tmp/run" "$tmp/home"
+chown "$user" "$tmp/run" "$tmp/home"
+sway_pid=""
+pointer_pid=""
+
+# Asks a process to end, and forces it after about 2 s.
+stop() {
+    [ -n "$1" ] || return 0
+    i=0
+    while kill -0 "$1" 2>/dev/null; do
+        if [ $i -lt 20 ]; then kill "$1" 2>/dev/null; else kill -9 "$1" 2>/dev/null; fi
+        i=$((i + 1))
+        sleep 0.1
+    done
+}
+
+cleanup() {
+    stop "$pointer_pid"
+    stop "$sway_pid"
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# One output the size of the X tests' screen; XWayland from the start; once it
+# runs, root's clients may connect and the display's name is written down.
+cat >"$tmp/config" <<CONFIG
+output HEADLESS-1 resolution 1280x1024 position 0 0
+xwayland force
+exec sh -c 'until xhost +si:localuser:root >/dev/null 2>&1; do sleep 0.05; done; echo "\$DISPLAY" >"$tmp/run/display.new"; mv "$tmp/run/display.new" "$tmp/run/display"'
+CONFIG
+chmod 644 "$tmp/config"
+
+# setpriv and env replace themselves, so the pid is sway's.
+setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups env -i HOME="$tmp/home" \
+    XDG_RUNTIME_DIR="$tmp/run" PATH=/usr/bin:/bin WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+    WLR_RENDERER=pixman sway -c "$tmp/config" >"$tmp/sway.log" 2>&1 &
+sway_pid=$!
+
+i=0
+until [ -s "$tmp/run/display" ]; do
+    i=$((i + 1))
+    if [ $i -gt 400 ] || ! kill -0 "$sway_pid" 2>/dev/null; then
+        echo "with-sway: sway did not start" >&2
+        cat "$tmp/sway.log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
+DISPLAY=$(cat "$tmp/run/display")
+WAYLAND_DISPLAY=$(cd "$tmp/run" && ls wayland-* | grep -v lock | head -n 1)
+sock=$(ls "$tmp"/run/sway-ipc.*.sock)
+WITH_SWAY_MSG="setpriv --reuid=$user --regid=$(id -g "$user") --clear-groups env SWAYSOCK=$sock swaymsg"
+WITH_SWAY_PID=$sway_pid
+export DISPLAY WITH_SWAY_MSG WITH_SWAY_PID
+
+XDG_RUNTIME_DIR="$tmp/run" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" python3 "$here/wl_pointer.py" \
+    >"$tmp/pointer.log" 2>&1 &
+pointer_pid=$!
+i=0
+until grep -q ready "$tmp/pointer.log" 2>/dev/null; do
+    i=$((i + 1))
+    if [ $i -gt 200 ] || ! kill -0 "$pointer_pid" 2>/dev/null; then
+        echo "with-sway: no pointer device" >&2
+        cat "$tmp/pointer.log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
+"$@"
