@@ -22,11 +22,13 @@ install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . RENAME LICENSE.txt)
 
 # What the build hands over as veltrane.exe is the program as shipped, stripped;
 # its debug symbols stay beside it in veltrane.debug, which a debugger finds
-# through the program's debug link.
+# through the program's debug link. Rewriting a PE file stamps it with the time
+# unless SOURCE_DATE_EPOCH is set: 0 keeps the no-time the linker wrote.
+set(no_pe_time "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=0)
 add_custom_command(TARGET veltrane POST_BUILD
-    COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug veltrane.exe veltrane.debug
-    COMMAND "${CMAKE_STRIP}" --strip-all veltrane.exe
-    COMMAND "${CMAKE_OBJCOPY}" --add-gnu-debuglink=veltrane.debug veltrane.exe
+    COMMAND ${no_pe_time} "${CMAKE_OBJCOPY}" --only-keep-debug veltrane.exe veltrane.debug
+    COMMAND ${no_pe_time} "${CMAKE_STRIP}" --strip-all veltrane.exe
+    COMMAND ${no_pe_time} "${CMAKE_OBJCOPY}" --add-gnu-debuglink=veltrane.debug veltrane.exe
     WORKING_DIRECTORY "$<TARGET_FILE_DIR:veltrane>"
     BYPRODUCTS "${CMAKE_BINARY_DIR}/veltrane.debug"
     VERBATIM)
