@@ -127,7 +127,8 @@ class CompositorEndTests(SwayTestCase):
         self.assertEqual(len(xwayland), 1)
         os.kill(sway_pid, signal.SIGTERM)
         status = app.wait_exit()
-        lines = app.stderr_text().splitlines()
+        # A debug build also logs the X errors of its last requests.
+        lines = [line for line in app.stderr_text().splitlines() if not line.startswith("ERROR: X returned ")]
         self.assertEqual(status, 1, lines)
         self.assertEqual(len(lines), 1, lines)
         self.assertIn(f'"{os.environ["DISPLAY"]}"', lines[0])

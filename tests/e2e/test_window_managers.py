@@ -110,7 +110,8 @@ class WindowManagerTests(AppTestCase):
             self.assertFalse({"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"} & allowed, allowed)
             state = atoms(app.window, "_NET_WM_STATE")
             self.assertFalse({"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"} & state, state)
-            self.assertEqual(app.content_size(), (800, 620))
+            wait_for(lambda: app.content_size() == (800, 620), timeout=5,
+                     what=lambda: f"the refused maximise to leave 800 x 620 (is {app.content_size()})")
 
         # Full screen, which every one of them grants: within the limits or past
         # them, the panel is whole and centred.
