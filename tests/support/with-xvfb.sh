@@ -96,6 +96,14 @@ wm_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
 
+# The user's folders, for the window manager, the command and what they
+# start: their own, which go with the server, so that no run writes into the
+# user's (openbox keeps a log in the cache folder).
+for folder in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
+    mkdir -m 700 "$tmp/user-$folder"
+    export "$folder=$tmp/user-$folder"
+done
+
 if [ -n "$wm" ]; then
     # Each in its plainest form: no session manager, no panels or start-up
     # programs, a private home for whatever they write.
@@ -127,13 +135,6 @@ if [ -n "$wm" ]; then
 fi
 WITH_XVFB_WM="$wm"
 export WITH_XVFB_WM
-
-# The user's folders, for the command and what it starts: its own, which go
-# with the server, so that no run writes into the user's.
-for folder in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
-    mkdir -m 700 "$tmp/user-$folder"
-    export "$folder=$tmp/user-$folder"
-done
 
 # True once an XSETTINGS manager owns the screen's selection.
 xsettings_owned() {
