@@ -204,13 +204,14 @@ class App:
             return None
 
         self.window = wait_for(search, timeout=self.start_timeout, what="the framed Veltrane window")
-        # Framed, the window moves once more, to centre the frame: tests that
-        # act on the screen's coordinates start once it stays put.
+        # Framed, the window moves once more, to centre the frame, from a 20 ms
+        # timer that a sanitizer build on a busy machine runs late: tests that act
+        # on the screen's coordinates start once it has stayed put for half a second.
         def settled():
             before = self.geometry()
-            time.sleep(0.05)
+            time.sleep(0.5)
             return self.geometry() == before
-        wait_for(settled, timeout=5, what="the window to stay put")
+        wait_for(settled, timeout=15, what="the window to stay put")
         return self.window
 
     @staticmethod
