@@ -115,11 +115,6 @@ LaunchFailureWindow::LaunchFailureWindow (const juce::String& addressText, juce:
 
 LaunchFailureWindow::~LaunchFailureWindow() = default;
 
-std::unique_ptr<juce::AccessibilityHandler> LaunchFailureWindow::createAccessibilityHandler()
-{
-    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow);
-}
-
 void LaunchFailureWindow::closeButtonPressed()
 {
     if (onClose != nullptr)

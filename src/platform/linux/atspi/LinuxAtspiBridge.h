@@ -7,7 +7,6 @@
 namespace veltrane
 {
 
-class LinuxAtkKeys;
 class LinuxAtkTree;
 class LinuxAtspiGuard;
 class LinuxGLibLoop;
@@ -30,7 +29,6 @@ public:
 
 private:
     std::unique_ptr<LinuxGLibLoop> loop;
-    std::unique_ptr<LinuxAtkKeys> keys;
     std::unique_ptr<LinuxAtkTree> tree;
     std::unique_ptr<LinuxAtspiGuard> guard;
     bool connected = false;
