@@ -29,10 +29,15 @@ class FirstFrameTests(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="veltrane-frames-") as tmp:
             out = os.path.join(tmp, "runs.tsv")
             # The watcher closes each window as a window manager does, and waits for the exit.
-            subprocess.run([WATCHER, "--runs", str(runs), "--warmup", "0", "--quiet-ms", "500", "--out", out,
+            # Its recording starts asynchronously, so its first run may see nothing: one
+            # warm-up run, the watcher's default, goes before the counted ones.
+            subprocess.run([WATCHER, "--runs", str(runs), "--warmup", "1", "--quiet-ms", "500", "--out", out,
                             "--", "veltrane", BINARY], check=False, timeout=120, stdout=subprocess.DEVNULL)
             with open(out) as f:
-                return list(csv.DictReader(f, delimiter="\t"))
+                rows = list(csv.DictReader(f, delimiter="\t"))
+            # The warm-up run is written first; only the counted ones are judged.
+            self.assertEqual(len(rows), runs + 1)
+            return rows[1:]
 
     def test_one_complete_frame_until_settled(self):
         rows = self.watch(RUNS)
