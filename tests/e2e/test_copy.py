@@ -157,6 +157,25 @@ class CopyTests(MenuTestCase):
         app.click_bounds(INFO_LINKS[5][1])
         self.assertEqual(app.wait_opened(1), [INFO_LINKS[5][2]])
 
+    def test_a_menu_opened_after_a_rest_stays_open(self):
+        # After a few seconds without input, openbox answers the click that opens
+        # the menu with a configure event that moves nothing; the framework took
+        # it for the title bar being dragged and closed the menu at once.
+        app = self.launch()
+        link_centre = centre(release_link_bounds(3))
+        openers = {"right click": lambda: click_in(app.window, release_link_bounds(3), button=3),
+                   "Shift+F10": lambda: keys("shift+F10")}
+        # Shift+F10 on the focused link, the first one ("Terms of Use").
+        for name, opener in openers.items():
+            with self.subTest(opener=name):
+                run("xdotool", "mousemove", "--window", app.window, *map(str, link_centre))
+                time.sleep(4)
+                self.open_menu(app, opener)
+                time.sleep(1)
+                self.assertTrue(windows_named(app, "menu"), "the menu closed by itself")
+                keys("Escape")
+                self.menu_closed(app)
+
     def test_open_in_browser_opens_the_address_as_a_click_does(self):
         app = self.launch()
         app.click_bounds(generate_button_bounds(22))

@@ -12,6 +12,7 @@
 #include "platform/linux/x11/LinuxFirstFrame.h"
 #include "platform/linux/x11/LinuxFrameCentring.h"
 #include "platform/linux/x11/LinuxMenuKey.h"
+#include "platform/linux/x11/LinuxRepeatedConfigure.h"
 #include "platform/linux/x11/LinuxSizeHints.h"
 #include "platform/linux/x11/LinuxTransientWindow.h"
 #include "platform/linux/x11/LinuxWindowColormaps.h"
@@ -30,6 +31,7 @@ public:
         : onQuitRequest (std::move (quit))
         , displayLoss (std::make_unique<LinuxDisplayLoss>())
         , windowColormaps (std::make_unique<LinuxWindowColormaps>())
+        , repeatedConfigure (std::make_unique<LinuxRepeatedConfigure>())
     {
     }
 
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<LinuxDisplayLoss> displayLoss;
     // Before any window and after the last.
     std::unique_ptr<LinuxWindowColormaps> windowColormaps;
+    std::unique_ptr<LinuxRepeatedConfigure> repeatedConfigure;
     std::unique_ptr<LinuxSignals> signals;
     std::unique_ptr<LinuxSizeHints> sizeHints;
     std::unique_ptr<LinuxEventQueueWatch> eventQueueWatch;
