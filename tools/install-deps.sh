@@ -40,6 +40,7 @@ file
 # xhost to let root's clients in; xsettingsd announces a scaled desktop as GNOME does), the tools
 # that drive the program (ImageMagick reads its pixels back), the accessibility
 # bus and pyatspi that read it as Orca does (and a GTK 3 window to compare with),
+# gdb reads the heap's bytes in use from the running program,
 # the checkers of what it installs (devscripts' hardening-check; faketime and
 # diffoscope for the second build of the reproducibility test), and the X damage
 # and record libraries of the window watcher that counts its frames.
@@ -69,6 +70,7 @@ fonts-dejavu-extra
 fonts-liberation
 python3
 valgrind
+gdb
 desktop-file-utils
 appstream
 imagemagick

@@ -6,6 +6,7 @@ comparison, not asserted."""
 
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -170,17 +171,21 @@ def descriptors(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
-def heap_kb(pid):
-    """Resident kB of the program's brk heap, where the message thread's allocations go."""
-    total, in_heap = 0, False
-    with open(f"/proc/{pid}/smaps") as f:
-        for line in f:
-            fields = line.split()
-            if fields and "-" in fields[0] and not fields[0].endswith(":"):
-                in_heap = fields[-1] == "[heap]"
-            elif in_heap and fields[0] == "Rss:":
-                total += int(fields[1])
-    return total
+def heap_in_use_kb(pid):
+    """kB that the program's heap holds for it now (glibc's mallinfo2, every arena),
+    read through gdb. Unlike resident pages this goes back down when memory is
+    freed, so it does not depend on how many objects were alive at once."""
+    result = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx",
+                             "-ex", "set $info = (unsigned long *) malloc(80)",
+                             "-ex", "call ((void (*)(unsigned long *)) mallinfo2)($info)",
+                             "-ex", "print $info[7]", "-ex", "call (void) free($info)"],
+                            capture_output=True, text=True, timeout=60)
+    if "ptrace: Operation not permitted" in result.stderr:
+        raise unittest.SkipTest("gdb may not attach here (kernel.yama.ptrace_scope): the heap is not read")
+    values = re.findall(r"^\$\d+ = (\d+)$", result.stdout, re.M)
+    if not values:
+        raise AssertionError("gdb read no heap figure: " + result.stdout + result.stderr)
+    return int(values[-1]) // 1024
 
 
 def menu_windows(app):
@@ -192,14 +197,14 @@ class ClosedMenuTests(AppTestCase):
     """A screen reader reads each context menu while it is open; once closed,
     the menu's objects are gone from the tree and from the heap."""
 
-    # Longer than the bridge lends its objects to clients (16 s), so that the
-    # heap is measured once the first menus' objects have been freed.
-    WARM_UP = 50
-    MENUS = 100
-    # Kept, each menu's objects took ~1.6 kB here; let go, the heap's resident
-    # size still moves by ~0.3 kB a menu (the framework's own caches and the
-    # allocator's free pages).
-    HEAP_SLACK_KB = 80
+    # The heap's figure grows over the first few dozen menus (the framework's and
+    # the toolkit's tables finding their size) and then stays within ~20 kB.
+    WARM_UP = 60
+    MENUS = 80
+    # The bridge lends each object it gave a client for 15 s: after that, none is held for a client.
+    LEASE_S = 17
+    # Kept, each menu's objects took ~1.6 kB: 128 kB over the counted menus.
+    HEAP_SLACK_KB = 48
 
     def setUp(self):
         self.assertIsNotNone(client_python(), "no Python with pyatspi (Debian: python3-pyatspi)")
@@ -243,11 +248,13 @@ class ClosedMenuTests(AppTestCase):
 
         for _ in range(self.WARM_UP):
             self.menu_read_and_closed()
-        before = heap_kb(self.app.pid)
+        time.sleep(self.LEASE_S)
+        before = heap_in_use_kb(self.app.pid)
         for _ in range(self.MENUS):
             self.menu_read_and_closed()
-        grown = heap_kb(self.app.pid) - before
-        print(f"\nheap after {self.MENUS} menus read by a client: {grown:+d} kB", file=sys.stderr)
+        time.sleep(self.LEASE_S)
+        grown = heap_in_use_kb(self.app.pid) - before
+        print(f"\nheap in use after {self.MENUS} menus read by a client: {grown:+d} kB", file=sys.stderr)
         self.assertLess(grown, self.HEAP_SLACK_KB)
         self.assertEqual(self.app.stderr_text(), "")
         self.app.send_signal(signal.SIGTERM)
