@@ -3,7 +3,8 @@ XWayland): it appears with its name, tiled to the output's size with the panel
 centred in it and the fill colour around, clicks through the compositor's own
 pointer reach its widgets at their moved place, a floating window keeps its
 limits, the compositor's close ends it with status 0, and the compositor ending
-ends it with status 1 and one line, leaving nothing behind."""
+ends it with status 1 and one line, leaving nothing behind. sway's X window
+manager publishes no work area, and the XSETTINGS factor holds all the same."""
 
 import os
 import shlex
@@ -13,7 +14,8 @@ import unittest
 
 from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, centre, generate_button_bounds,
                      release_link_bounds, run, wait_for)
-from xdesktop import LIMITS, artwork_samples, panel_place, wait_panel_shown
+from xdesktop import (FILL, LIMITS, artwork_samples, desktop_scale, drawn_at, panel_place, pixel, scaled,
+                      wait_panel_shown, window_pixels)
 
 SWAY_MSG = shlex.split(os.environ.get("WITH_SWAY_MSG", ""))
 
@@ -114,6 +116,63 @@ class SwaySessionTests(SwayTestCase):
         app, _ = self.launch_tiled()
         sway(f"[pid={app.pid}]", "kill")
         self.assertEndsCleanly(app)
+
+
+@unittest.skipUnless(SWAY_MSG and desktop_scale() > 1, "needs sway and a scaled desktop")
+class ScaledSwayTests(SwayTestCase):
+    """Runs at the factor with-sway.sh --scale announces to XWayland's clients."""
+
+    def setUp(self):
+        self.factor = desktop_scale()
+
+    def launch_tiled_scaled(self):
+        """The program in its tile, drawn at the factor; the content's size and
+        the panel's place in it, in device pixels."""
+        f = self.factor
+        app = self.launch(content=None, framed=False)
+        # Wider than the window may be at the factor: the tile's size.
+        size = wait_for(lambda: (lambda s: s if s[0] and s[0] > LIMITS[2] * f else None)(app.content_size()),
+                        timeout=10, what=lambda: f"the tiled size (is {app.content_size()})")
+        place = scaled(panel_place(size[0] // f, size[1] // f), f)
+        samples = artwork_samples(f)
+
+        def shown():
+            image = window_pixels(app)
+            x, y, w, h = place
+            beside = [(x - f, y + h // 2), (x + w + f, y + h // 2), (x + w // 2, y - f), (x + w // 2, y + h + f)]
+            return drawn_at(image, samples, f, offset=(x, y)) and all(pixel(image, *p) == FILL for p in beside)
+
+        wait_for(shown, timeout=10, what=f"the panel drawn at {f}x at {place} with the fill around it")
+        return app, size, place
+
+    def test_tiled_the_panel_is_drawn_at_the_factor_centred_with_the_fill_around_it(self):
+        _, (width, height), (x, y, w, h) = self.launch_tiled_scaled()
+        self.assertEqual((w, h), scaled(LIMITS[2:], self.factor))
+        self.assertLessEqual(abs(x + w / 2 - width / 2), self.factor)
+        self.assertLessEqual(abs(y + h / 2 - height / 2), self.factor)
+
+    def test_generate_then_download_at_the_scaled_place_opens_the_installer(self):
+        app, _, (x, y, _, _) = self.launch_tiled_scaled()
+        f = self.factor
+
+        def at_scale(bounds):
+            bx, by, bw, bh = scaled(bounds, f)
+            return (bx + x, by + y, bw, bh)
+
+        self.click(app, centre(at_scale(generate_button_bounds(27))))
+        self.assertEqual(self.click_to_open(app, at_scale(release_link_bounds(27))),
+                         DOWNLOAD_HOST + INSTALLER_PATHS[26])
+
+    def test_floating_it_keeps_its_limits_at_the_factor(self):
+        app, _, _ = self.launch_tiled_scaled()
+        limits = scaled(LIMITS, self.factor)
+        sway(f"[pid={app.pid}]", "floating", "enable")
+
+        def inside_limits():
+            width, height = app.content_size()
+            return limits[0] <= width <= limits[2] and limits[1] <= height <= limits[3]
+        wait_for(inside_limits, timeout=10, what=lambda: f"a floating size in {limits} (is {app.content_size()})")
+        self.assertEqual(app.size_hints(), limits)
 
 
 @unittest.skipUnless(SWAY_MSG, "needs sway")
