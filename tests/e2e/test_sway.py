@@ -9,15 +9,18 @@ manager publishes no work area, and the XSETTINGS factor holds all the same."""
 import os
 import shlex
 import signal
+import subprocess
 import time
 import unittest
 
 from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, centre, generate_button_bounds,
                      release_link_bounds, run, wait_for)
+from test_copy import window_geometry, windows_named
 from xdesktop import (FILL, LIMITS, artwork_samples, desktop_scale, drawn_at, panel_place, pixel, scaled,
                       wait_panel_shown, window_pixels)
 
 SWAY_MSG = shlex.split(os.environ.get("WITH_SWAY_MSG", ""))
+WAYLAND_DISPLAY = os.environ.get("WITH_SWAY_WAYLAND_DISPLAY", "")
 
 
 def xwayland_pids(display):
@@ -38,6 +41,15 @@ def sway(*command):
     return run(*SWAY_MSG, *command).stdout
 
 
+def clipboards():
+    """The clipboard as an X client (xclip) and as a Wayland client (wl-paste)
+    read it; None for one that finds nothing."""
+    x = run("xclip", "-o", "-selection", "clipboard", check=False, timeout=10)
+    wayland = subprocess.run(["wl-paste", "--no-newline"], env={**os.environ, "WAYLAND_DISPLAY": WAYLAND_DISPLAY},
+                             capture_output=True, text=True, timeout=10)
+    return (x.stdout if x.returncode == 0 else None, wayland.stdout if wayland.returncode == 0 else None)
+
+
 class SwayTestCase(AppTestCase):
     def launch_tiled(self):
         app = self.launch(content=None, framed=False)
@@ -47,11 +59,14 @@ class SwayTestCase(AppTestCase):
         wait_panel_shown(app, artwork_samples(1))
         return app, size
 
-    def click(self, app, point):
+    def click(self, app, point, button=1):
         """A click through sway's own pointer, at a point of the content, once
         XWayland has the pointer there."""
-        x, y, width, height = app.geometry()
-        target = (x + point[0], y + point[1])
+        x, y, _, _ = app.geometry()
+        self.click_at((x + point[0], y + point[1]), button)
+
+    def click_at(self, target, button=1, settle=0.0):
+        """The same at a point of the screen, resting there for settle seconds first."""
 
         def pointer():
             fields = dict(f.split(":") for f in run("xdotool", "getmouselocation").stdout.split())
@@ -74,8 +89,9 @@ class SwayTestCase(AppTestCase):
             else:
                 sent = (sent[0] + target[0] - seen[0], sent[1] + target[1] - seen[1])
         self.assertEqual(pointer(), target, "the pointer did not stay where it was sent")
-        sway("seat", "seat0", "cursor", "press", "button1")
-        sway("seat", "seat0", "cursor", "release", "button1")
+        time.sleep(settle)
+        sway("seat", "seat0", "cursor", "press", f"button{button}")
+        sway("seat", "seat0", "cursor", "release", f"button{button}")
 
     def click_to_open(self, app, bounds):
         before = len(app.opened())
@@ -102,6 +118,36 @@ class SwaySessionTests(SwayTestCase):
         self.assertEqual(self.click_to_open(app, moved(release_link_bounds(22))),
                          DOWNLOAD_HOST + INSTALLER_PATHS[21])
         self.assertEqual(place[2:], (810, 650))
+
+    def test_copy_address_reaches_x_and_wayland_clients(self):
+        app, size = self.launch_tiled()
+        x, y, _, _ = panel_place(*size)
+
+        def moved(bounds):
+            return (bounds[0] + x, bounds[1] + y, bounds[2], bounds[3])
+
+        # Ctrl+C on the armed link, its keys through the X server.
+        self.click(app, centre(moved(generate_button_bounds(9))))  # arms link9 and focuses btn9
+        run("xdotool", "key", "--delay", "30", "Tab", "ctrl+c")
+        address = DOWNLOAD_HOST + INSTALLER_PATHS[8]
+        wait_for(lambda: clipboards() == (address, address), timeout=10,
+                 what=lambda: f"{address} for X and Wayland clients (have {clipboards()})")
+
+        # The menu's Copy Address, the second of its two items; the menu follows
+        # the pointer on a timer, so the pointer rests on the item first. Read
+        # by X clients only: the menu takes sway's focus, which a seat with no
+        # keyboard, as here, does not give back, and wlroots lets no X client
+        # set the Wayland clipboard while no X window has the focus.
+        self.click(app, centre(moved(generate_button_bounds(10))))
+        self.click(app, centre(moved(release_link_bounds(10))), button=3)
+        menu = wait_for(lambda: (windows_named(app, "menu") or [None])[0], timeout=10, what="the context menu")
+        mx, my, mw, mh = window_geometry(menu)
+        self.click_at((mx + mw // 2, my + mh * 3 // 4), settle=0.3)
+        address = DOWNLOAD_HOST + INSTALLER_PATHS[9]
+        wait_for(lambda: clipboards()[0] == address, timeout=10,
+                 what=lambda: f"{address} for X clients (have {clipboards()})")
+        # Copying opened nothing.
+        self.assertEqual(app.opened(), [])
 
     def test_floating_it_keeps_its_limits(self):
         app, _ = self.launch_tiled()

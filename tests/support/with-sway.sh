@@ -10,9 +10,10 @@
 # clients the XWayland server. It has no input devices there, so a virtual
 # pointer (wl_pointer.py) gives its seat one, which `swaymsg seat seat0 cursor`
 # commands move and click. The command finds DISPLAY set to XWayland's display,
-# the command that talks to sway in WITH_SWAY_MSG, and sway's pid in
-# WITH_SWAY_PID. Nothing outlives it: sway, XWayland and the pointer end, and
-# the session's folders go.
+# the command that talks to sway in WITH_SWAY_MSG, sway's pid in WITH_SWAY_PID,
+# and the path of its Wayland socket, for Wayland clients, in
+# WITH_SWAY_WAYLAND_DISPLAY. Nothing outlives it: sway, XWayland, the pointer
+# and xsettingsd end, and the session's folders go.
 set -u
 
 screen="1280x1024"
@@ -95,7 +96,8 @@ WAYLAND_DISPLAY=$(cd "$tmp/run" && ls wayland-* | grep -v lock | head -n 1)
 sock=$(ls "$tmp"/run/sway-ipc.*.sock)
 WITH_SWAY_MSG="setpriv --reuid=$user --regid=$(id -g "$user") --clear-groups env SWAYSOCK=$sock swaymsg"
 WITH_SWAY_PID=$sway_pid
-export DISPLAY WITH_SWAY_MSG WITH_SWAY_PID
+WITH_SWAY_WAYLAND_DISPLAY="$tmp/run/$WAYLAND_DISPLAY"
+export DISPLAY WITH_SWAY_MSG WITH_SWAY_PID WITH_SWAY_WAYLAND_DISPLAY
 
 XDG_RUNTIME_DIR="$tmp/run" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" python3 "$here/wl_pointer.py" \
     >"$tmp/pointer.log" 2>&1 &
