@@ -78,6 +78,8 @@ struct LinuxXSettingsScale::SettingsListener final : public XSettings::Listener
     void settingChanged (const XSetting&) override { owner.settingChanged(); }
 
     LinuxXSettingsScale& owner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsListener)
 };
 
 LinuxXSettingsScale::LinuxXSettingsScale()
