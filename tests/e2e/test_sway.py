@@ -3,8 +3,10 @@ XWayland): it appears with its name, tiled to the output's size with the panel
 centred in it and the fill colour around, clicks through the compositor's own
 pointer reach its widgets at their moved place, a floating window keeps its
 limits, the compositor's close ends it with status 0, and the compositor ending
-ends it with status 1 and one line, leaving nothing behind. sway's X window
-manager publishes no work area, and the XSETTINGS factor holds all the same."""
+ends it with status 1 and one line, leaving nothing behind; all of it also on
+an output that sway scales by 2 (with-sway.sh --output-scale), where XWayland's
+windows keep X's pixels and sway enlarges them. sway's X window manager
+publishes no work area, and the XSETTINGS factor holds all the same."""
 
 import os
 import shlex

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs a command in a Wayland session of its own: sway on its headless backend,
 # with XWayland, where Veltrane runs as an X client as in any Wayland session.
-#   with-sway.sh [--screen=WIDTHxHEIGHT] [--scale=N] command...
-# The output is 1280x1024 unless --screen says otherwise. --scale=N announces
+#   with-sway.sh [--screen=WIDTHxHEIGHT] [--output-scale=N] [--scale=N] command...
+# The output is 1280x1024 unless --screen says otherwise; --output-scale=N has
+# sway scale it by N, XWayland's windows too, as a HiDPI session does (X
+# clients then see the output's size over N). --scale=N announces
 # the desktop scaling factor N to XWayland's clients through XSETTINGS, with
 # xsettingsd, as with-xvfb.sh does, under the same names: the settings file in
 # WITH_XVFB_XSETTINGS and xsettingsd's pid in WITH_XVFB_XSETTINGS_PID.
@@ -17,10 +19,12 @@
 set -u
 
 screen="1280x1024"
+output_scale=1
 scale=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --screen=*) screen="${1#--screen=}" ;;
+        --output-scale=*) output_scale="${1#--output-scale=}" ;;
         --scale=*) scale="${1#--scale=}" ;;
         *) break ;;
     esac
@@ -77,7 +81,7 @@ wait_until() {
 # One output the size of the X tests' screen; XWayland from the start; once it
 # runs, root's clients may connect and the display's name is written down.
 cat >"$tmp/config" <<CONFIG
-output HEADLESS-1 resolution $screen position 0 0
+output HEADLESS-1 resolution $screen position 0 0 scale $output_scale
 xwayland force
 exec sh -c 'until xhost +si:localuser:root >/dev/null 2>&1; do sleep 0.05; done; echo "\$DISPLAY" >"$tmp/run/display.new"; mv "$tmp/run/display.new" "$tmp/run/display"'
 CONFIG
