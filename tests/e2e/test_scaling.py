@@ -1,13 +1,15 @@
 """The window on a scaled desktop (XSETTINGS Gdk/WindowScalingFactor, as GNOME
-on X11 announces it): everything as at 100 %, in device pixels times the factor."""
+on X11 announces it): everything as at 100 %, in device pixels times the factor,
+under a window manager and on an X server with none (no _NET_WORKAREA, as in
+sway's and weston's XWayland)."""
 
 import time
 import unittest
 
-from harness import (DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, AppTestCase, centre, generate_button_bounds,
-                     release_link_bounds, wait_for)
-from xdesktop import (LIMITS, artwork_samples, desktop_scale, drag_corner, drawn_at, launch_centred, scaled,
-                      set_desktop_scale, wait_drawn_at, window_pixels)
+from harness import (DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, App, AppTestCase, centre, generate_button_bounds,
+                     release_link_bounds, run, wait_for)
+from xdesktop import (LIMITS, WINDOW_MANAGER, artwork_samples, desktop_scale, drag_corner, drawn_at,
+                      launch_centred, scaled, screen_size, set_desktop_scale, wait_drawn_at, window_pixels)
 
 
 class ScaledDesktopTests(AppTestCase):
@@ -64,6 +66,42 @@ class ScaledDesktopTests(AppTestCase):
     def test_artwork_is_drawn_at_the_factor(self):
         app = self.launch_scaled()
         wait_drawn_at(app, self.factor)
+
+
+class UnmanagedApp(App):
+    """The program's window where no window manager takes it over: shown is all there is."""
+
+    @staticmethod
+    def is_managed(window):
+        return "IsViewable" in run("xwininfo", "-id", window, check=False).stdout
+
+
+@unittest.skipIf(WINDOW_MANAGER, "for an X server with no window manager")
+class UnmanagedScaledDesktopTests(ScaledDesktopTests):
+    """The same with no window manager, so no work area: the factor still holds."""
+
+    def setUp(self):
+        super().setUp()
+        self.assertGreater(self.factor, 1, "needs a scaled desktop")
+
+    def launch_scaled(self):
+        app = UnmanagedApp(content=scaled((800, 620), self.factor), framed=False)
+        self.addCleanup(app.cleanup)
+        return app
+
+    def test_opens_centred_at_the_scaled_size_with_scaled_limits(self):
+        app = self.launch_scaled()
+        x, y, width, height = app.geometry()
+        self.assertEqual((width, height), scaled((800, 620), self.factor))
+        screen_w, screen_h = screen_size()
+        # Nothing frames the window: its content is what is centred.
+        self.assertLessEqual(abs(x + width / 2 - screen_w / 2), self.factor)
+        self.assertLessEqual(abs(y + height / 2 - screen_h / 2), self.factor)
+        self.wait_hints(app)
+
+    @unittest.skip("no frame to drag without a window manager")
+    def test_corner_drag_ends_inside_the_limits_both_ways(self):
+        pass
 
 
 class ScaleChangeTests(AppTestCase):

@@ -17,6 +17,7 @@
 #include "platform/linux/x11/LinuxTransientWindow.h"
 #include "platform/linux/x11/LinuxWindowColormaps.h"
 #include "platform/linux/x11/LinuxWindowIdentity.h"
+#include "platform/linux/x11/LinuxXSettingsScale.h"
 
 namespace veltrane
 {
@@ -41,6 +42,11 @@ public:
         // started, is acted on as soon as the event loop runs.
         if (signals == nullptr)
             signals = std::make_unique<LinuxSignals> (onQuitRequest);
+
+        // Before the window reads its display's scale, and before its peer
+        // listens to the settings.
+        if (xsettingsScale == nullptr)
+            xsettingsScale = std::make_unique<LinuxXSettingsScale>();
     }
 
     void windowBuilt (juce::ResizableWindow& window, const WindowLimits& limits) override
@@ -82,7 +88,11 @@ public:
         sizeHints.reset();
     }
 
-    void shuttingDown() override { signals.reset(); }
+    void shuttingDown() override
+    {
+        xsettingsScale.reset();
+        signals.reset();
+    }
 
     std::unique_ptr<LaunchWatch> createLaunchWatch() override
     {
@@ -101,6 +111,7 @@ private:
     std::unique_ptr<LinuxWindowColormaps> windowColormaps;
     std::unique_ptr<LinuxRepeatedConfigure> repeatedConfigure;
     std::unique_ptr<LinuxSignals> signals;
+    std::unique_ptr<LinuxXSettingsScale> xsettingsScale;
     std::unique_ptr<LinuxSizeHints> sizeHints;
     std::unique_ptr<LinuxEventQueueWatch> eventQueueWatch;
     std::unique_ptr<LinuxFirstFrame> firstFrame;
