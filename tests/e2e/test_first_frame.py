@@ -3,9 +3,9 @@ changes, counted from outside through the X server by the window watcher
 (RECORD sees every image request the program sends to its window once it is
 viewable; see bench/WindowWatcher.cpp).
 
-Without a window manager nothing can change after the first frame. A window
-manager gives the window the keyboard focus once it has framed it, and the
-focused control and its ring are drawn again then: nothing else may be."""
+Nothing changes after the first frame, with or without a window manager: a
+window manager gives the window the keyboard focus once it has framed it, and
+the first frame already showed the control that takes it with its ring."""
 
 import csv
 import os
@@ -16,12 +16,8 @@ import unittest
 from harness import BINARY
 
 WATCHER = os.environ.get("VELTRANE_WINDOW_WATCHER", "")
-WINDOW_MANAGER = os.environ.get("WITH_XVFB_WM", "")
 RUNS = 5
 WINDOW_PIXELS = 800 * 620
-# The focus ring round the first control (the "Terms of Use" link at 608, 8,
-# 88 x 16), three pixels out on each side.
-RING_PIXELS = (88 + 6) * (16 + 6)
 
 
 class FirstFrameTests(unittest.TestCase):
@@ -46,14 +42,8 @@ class FirstFrameTests(unittest.TestCase):
             with self.subTest(run=row["run"]):
                 self.assertEqual(row["status"], "ok")
                 self.assertEqual((int(row["width"]), int(row["height"])), (800, 620))
-                requests, pixels = int(row["draw_requests"]), int(row["drawn_pixels"])
-                if not WINDOW_MANAGER:
-                    self.assertEqual((requests, pixels), (1, WINDOW_PIXELS))
-                else:
-                    # One whole frame; at most the focus ring's area besides it.
-                    self.assertIn(requests, (1, 2))
-                    self.assertGreaterEqual(pixels, WINDOW_PIXELS)
-                    self.assertLessEqual(pixels - WINDOW_PIXELS, RING_PIXELS if requests == 2 else 0)
+                # One request, the whole window: the focus given later draws nothing.
+                self.assertEqual((int(row["draw_requests"]), int(row["drawn_pixels"])), (1, WINDOW_PIXELS))
 
 
 if __name__ == "__main__":
