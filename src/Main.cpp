@@ -121,8 +121,12 @@ void VeltraneApplication::deleteWindow()
         // Off the desktop first: deleting the widgets of a shown window asks the X
         // server about the window's state once per widget.
         mainWindow->removeFromDesktop();
+        // The resize corner goes now, so that none is made again (with its cursor
+        // read from the theme) when the platform takes its constrainer back.
+        mainWindow->setResizable (false, false);
     }
 
+    platform->windowOffDesktop();
     mainWindow.reset();
 }
 
