@@ -28,8 +28,9 @@
 // the window's old contents when the window manager moves it, hence RECORD.
 // close is from sending WM_DELETE_WINDOW (after settling) to the process's
 // exit; send_events_after_close counts the events the program sent in that
-// time (SendEvent: a window asking the window manager to activate it, say). Peak memory: VmHWM and VmRSS from /proc just before the close
-// request, and ru_maxrss of the whole life from wait4.
+// time (SendEvent: a window asking the window manager to activate it, say).
+// Peak memory: VmHWM and VmRSS from /proc just before the close request, and
+// ru_maxrss of the whole life from wait4.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -583,8 +584,8 @@ private:
             std::fprintf (stderr, "%10.3f recorded category %d base 0x%lx opcode %d\n", nowMs() - startedAt,
                           data.category, data.id_base, data.data_len > 0 ? data.data[0] : -1);
 
-        if (data.category == XRecordFromClient && closingClientBase != 0 && data.id_base == closingClientBase &&
-            data.data_len > 0 && data.data[0] == X_SendEvent)
+        if (data.category == XRecordFromClient && closingClientBase != 0 &&
+            data.id_base == closingClientBase && data.data_len > 0 && data.data[0] == X_SendEvent)
         {
             ++sendEventsAfterClose;
             return;
@@ -831,11 +832,11 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    std::fprintf (
-        out,
-        "label\trun\twarmup\tmap_ms\tframe_ms\tsettled_ms\tclose_ms\thwm_kib\trss_kib\tmaxrss_kib"
-        "\trss_anon_kib\trss_file_kib\trss_shmem_kib\tdraw_requests\tdrawn_pixels\tsend_events_after_close\twidth\theight"
-        "\tstatus\n");
+    std::fprintf (out,
+                  "label\trun\twarmup\tmap_ms\tframe_ms\tsettled_ms\tclose_ms\thwm_kib\trss_kib\tmaxrss_kib"
+                  "\trss_anon_kib\trss_file_kib\trss_shmem_kib\tdraw_requests\tdrawn_pixels\tsend_events_"
+                  "after_close\twidth\theight"
+                  "\tstatus\n");
 
     int failures = 0;
 
