@@ -111,9 +111,6 @@ void VeltraneApplication::deleteWindow()
     // What watches the window goes before the window does.
     platform->windowClosing();
 
-    focusRing.reset();
-    keyboardControl.reset();
-
     if (mainWindow != nullptr)
     {
         mainWindow->removeKeyListener (commandManager.getKeyMappings());
@@ -125,6 +122,11 @@ void VeltraneApplication::deleteWindow()
         // read from the theme) when the platform takes its constrainer back.
         mainWindow->setResizable (false, false);
     }
+
+    // Off the desktop, taking the ring out of the window asks the X server
+    // nothing; on it, whether the ring was showing is read from the window's state.
+    focusRing.reset();
+    keyboardControl.reset();
 
     platform->windowOffDesktop();
     mainWindow.reset();
