@@ -27,8 +27,10 @@
 // Damage alone cannot tell the program's drawing from the server copying
 // the window's old contents when the window manager moves it, hence RECORD.
 // close is from sending WM_DELETE_WINDOW (after settling) to the process's
-// exit. Peak memory: VmHWM and VmRSS from /proc just before the close
-// request, and ru_maxrss of the whole life from wait4.
+// exit; send_events_after_close counts the events the program sent in that
+// time (SendEvent: a window asking the window manager to activate it, say).
+// Peak memory: VmHWM and VmRSS from /proc just before the close request, and
+// ru_maxrss of the whole life from wait4.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -113,6 +115,7 @@ struct Result
     long anonKiB = -1, fileKiB = -1, shmemKiB = -1;
     long drawRequests = 0;
     long long drawnPixels = 0;
+    long sendEventsAfterClose = 0;
     int width = 0, height = 0;
     std::string status = "ok";
 };
@@ -162,9 +165,15 @@ public:
             range->ext_requests.ext_minor.first = range->ext_requests.ext_minor.last = X_ShmPutImage;
         }
 
+        // And the events clients send, to the window manager among others.
+        auto* sent = XRecordAllocRange();
+        sent->core_requests.first = sent->core_requests.last = X_SendEvent;
+
         XRecordClientSpec clients = XRecordAllClients;
-        recordContext = XRecordCreateContext (display, XRecordFromClientTime, &clients, 1, &range, 1);
+        XRecordRange* ranges[] = {range, sent};
+        recordContext = XRecordCreateContext (display, XRecordFromClientTime, &clients, 1, ranges, 2);
         XFree (range);
+        XFree (sent);
 
         if (recordContext == 0)
             fail ("cannot create a RECORD context");
@@ -295,6 +304,7 @@ public:
 
         if (!exitedEarly && client != 0)
         {
+            closingClientBase = client & clientIdMask;
             sendCloseRequest();
             closeSentAt = nowMs();
         }
@@ -324,6 +334,12 @@ public:
 
         const auto exitedAt = nowMs();
         int status = 0;
+
+        // The program closed its connection with a round trip: what it did is all reported now.
+        XSync (display, False);
+        drain();
+        result.sendEventsAfterClose = sendEventsAfterClose;
+        closingClientBase = 0;
         rusage usage{};
 
         while (wait4 (pid, &status, 0, &usage) < 0 && errno == EINTR)
@@ -395,6 +411,8 @@ private:
     Region drawn = nullptr;
     int windowWidth = 0, windowHeight = 0;
     long drawRequests = 0;
+    long sendEventsAfterClose = 0;
+    XID closingClientBase = 0;
     long long drawnPixels = 0;
 
     void startBeforeClose (std::string command)
@@ -436,6 +454,8 @@ private:
         windowWidth = windowHeight = 0;
         drawRequests = 0;
         drawnPixels = 0;
+        sendEventsAfterClose = 0;
+        closingClientBase = 0;
     }
 
     static std::vector<std::string> makeEnvironment (const std::vector<std::string>& overrides)
@@ -563,6 +583,13 @@ private:
         if (debug)
             std::fprintf (stderr, "%10.3f recorded category %d base 0x%lx opcode %d\n", nowMs() - startedAt,
                           data.category, data.id_base, data.data_len > 0 ? data.data[0] : -1);
+
+        if (data.category == XRecordFromClient && closingClientBase != 0 &&
+            data.id_base == closingClientBase && data.data_len > 0 && data.data[0] == X_SendEvent)
+        {
+            ++sendEventsAfterClose;
+            return;
+        }
 
         if (data.category != XRecordFromClient || client == 0 || mapAt < 0.0 ||
             data.id_base != (client & clientIdMask) || data.data_len < 7)
@@ -805,10 +832,11 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    std::fprintf (
-        out,
-        "label\trun\twarmup\tmap_ms\tframe_ms\tsettled_ms\tclose_ms\thwm_kib\trss_kib\tmaxrss_kib"
-        "\trss_anon_kib\trss_file_kib\trss_shmem_kib\tdraw_requests\tdrawn_pixels\twidth\theight\tstatus\n");
+    std::fprintf (out,
+                  "label\trun\twarmup\tmap_ms\tframe_ms\tsettled_ms\tclose_ms\thwm_kib\trss_kib\tmaxrss_kib"
+                  "\trss_anon_kib\trss_file_kib\trss_shmem_kib\tdraw_requests\tdrawn_pixels\tsend_events_"
+                  "after_close\twidth\theight"
+                  "\tstatus\n");
 
     int failures = 0;
 
@@ -828,11 +856,11 @@ int main (int argc, char** argv)
 
                 std::fprintf (out,
                               "%s\t%d\t%d\t%.3f\t%.3f\t%.3f\t%.3f\t%ld\t%ld\t%ld\t%ld\t%ld\t%ld\t%ld\t%lld\t%"
-                              "d\t%d\t%s\n",
+                              "ld\t%d\t%d\t%s\n",
                               program.label.c_str(), isWarmup ? round : round - options.warmup,
                               isWarmup ? 1 : 0, r.mapMs, r.frameMs, r.settledMs, r.closeMs, r.hwmKiB,
                               r.rssKiB, r.maxRssKiB, r.anonKiB, r.fileKiB, r.shmemKiB, r.drawRequests,
-                              r.drawnPixels, r.width, r.height, r.status.c_str());
+                              r.drawnPixels, r.sendEventsAfterClose, r.width, r.height, r.status.c_str());
                 std::fflush (out);
 
                 if (r.status != "ok")

@@ -151,6 +151,7 @@ def startup_table(p, goals, path, where, memory, artwork_kib):
                               ("start to settled (ms)", "settled_ms", 1), ("close request to exit (ms)", "close_ms", 2),
                               ("drawing requests until settled", "draw_requests", 0),
                               ("pixels drawn until settled", "drawn_pixels", 0),
+                              ("events sent after the close request", "send_events_after_close", 0),
                               ("VmHWM before close (KiB)", "hwm_kib", 0), ("ru_maxrss (KiB)", "maxrss_kib", 0),
                               ("  RssAnon before close (KiB)", "rss_anon_kib", 0),
                               ("  RssFile before close (KiB)", "rss_file_kib", 0),

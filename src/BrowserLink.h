@@ -26,6 +26,13 @@ public:
 protected:
     void clicked() override;
 
+    // Button repaints itself when it takes or loses the focus. A link looks the
+    // same either way (the focus ring shows it), so that repaint would draw the
+    // same pixels again: when a window manager focuses the new window, a second
+    // drawing of its first frame's first control.
+    void focusGained (FocusChangeType) override {}
+    void focusLost (FocusChangeType) override {}
+
 private:
     // As Button's own: every click comes to the one above.
     void clicked (const juce::ModifierKeys&) override { clicked(); }

@@ -45,7 +45,19 @@ void FocusRing::globalFocusChanged (juce::Component* focused)
 
 void FocusRing::follow (juce::Component* focused)
 {
-    if (focused == nullptr || focused == &window || !window.isParentOf (focused) || !focused->isShowing())
+    const auto inWindow = focused != nullptr && focused != &window && window.isParentOf (focused);
+
+    if (inWindow)
+        hadFocus = true;
+    else if (!hadFocus && window.isShowing())
+        // Shown and not focused yet: the window manager gives the focus once it
+        // has framed the window, and the window hands it to its first control.
+        // Ringed from the first frame, that control needs no second one then.
+        focused = firstControl();
+    else
+        focused = nullptr;
+
+    if (focused == nullptr || !focused->isShowing())
     {
         setVisible (false);
         return;
@@ -54,6 +66,15 @@ void FocusRing::follow (juce::Component* focused)
     setBounds (window.getLocalArea (focused, focused->getLocalBounds()).expanded (margin));
     toFront (false);
     setVisible (true);
+}
+
+juce::Component* FocusRing::firstControl()
+{
+    // The one that ComponentPeer::handleFocusGain focuses in a window that wants no focus itself.
+    if (auto traverser = window.createKeyboardFocusTraverser())
+        return traverser->getDefaultComponent (&window);
+
+    return nullptr;
 }
 
 } // namespace veltrane

@@ -10,7 +10,11 @@ namespace veltrane
     The framework draws no focus indication for links and only a slight
     change of shade for buttons. The ring lies over the window's content as a
     component of its own, which takes no clicks, no focus and no part in the
-    accessibility tree. */
+    accessibility tree.
+
+    Until the window first has the focus, the ring is round the control that
+    will take it then, so that the window's first frame already looks as it
+    will once focused. */
 class FocusRing final : public juce::Component, private juce::FocusChangeListener
 {
 public:
@@ -27,8 +31,10 @@ public:
 private:
     void globalFocusChanged (juce::Component*) override;
     void follow (juce::Component*);
+    juce::Component* firstControl();
 
     juce::Component& window;
+    bool hadFocus = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocusRing)
 };

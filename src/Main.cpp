@@ -111,9 +111,6 @@ void VeltraneApplication::deleteWindow()
     // What watches the window goes before the window does.
     platform->windowClosing();
 
-    focusRing.reset();
-    keyboardControl.reset();
-
     if (mainWindow != nullptr)
     {
         mainWindow->removeKeyListener (commandManager.getKeyMappings());
@@ -121,8 +118,17 @@ void VeltraneApplication::deleteWindow()
         // Off the desktop first: deleting the widgets of a shown window asks the X
         // server about the window's state once per widget.
         mainWindow->removeFromDesktop();
+        // The resize corner goes now, so that none is made again (with its cursor
+        // read from the theme) when the platform takes its constrainer back.
+        mainWindow->setResizable (false, false);
     }
 
+    // Off the desktop, taking the ring out of the window asks the X server
+    // nothing; on it, whether the ring was showing is read from the window's state.
+    focusRing.reset();
+    keyboardControl.reset();
+
+    platform->windowOffDesktop();
     mainWindow.reset();
 }
 

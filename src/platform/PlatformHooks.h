@@ -60,6 +60,11 @@ public:
     /** The window is about to go: what watches it goes first. */
     virtual void windowClosing() {}
 
+    /** The window is about to go and already off the desktop: what changed its
+        settings lets go of them, where doing so on the desktop would bring the
+        window to the front again. */
+    virtual void windowOffDesktop() {}
+
     /** The application is shutting down, after its window went. */
     virtual void shuttingDown() {}
 

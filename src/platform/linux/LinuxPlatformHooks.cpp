@@ -85,8 +85,16 @@ public:
         firstFrame.reset();
         eventQueueWatch.reset();
         frameCentring.reset();
-        sizeHints.reset();
+
+        if (sizeHints != nullptr)
+            sizeHints->stopWatching();
     }
+
+    // Taking its constrainer back has the framework put the window on the desktop
+    // anew (ResizableWindow::setConstrainer, then TopLevelWindow::recreateDesktopWindow):
+    // a window still there is brought to the front and the window manager asked
+    // to activate it, on its way out.
+    void windowOffDesktop() override { sizeHints.reset(); }
 
     void shuttingDown() override
     {

@@ -11,7 +11,9 @@ namespace veltrane
     buffer on its worker, the window's icons) so lift it to 2 MiB, and the
     decodes and property buffers after it come from the heap: freed in the
     middle of it, they stay resident for the life of the process. Fixing the
-    threshold at its default keeps it there. */
+    threshold at its default keeps it there. One arena serves every thread:
+    the worker's own would keep 64 KiB resident after its decode, for the
+    3 KiB still in use there. */
 class LinuxHeapSettings final
 {
 public:

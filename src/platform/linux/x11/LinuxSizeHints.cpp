@@ -144,11 +144,17 @@ LinuxSizeHints::~LinuxSizeHints()
     if (window.getConstrainer() == constrainer.get())
         window.setConstrainer (nullptr);
 
+    stopWatching();
+}
+
+void LinuxSizeHints::stopWatching()
+{
     if (display == nullptr)
         return;
 
     juce::LinuxEventLoop::unregisterFdCallback (ConnectionNumber (asDisplay (display)));
     XCloseDisplay (asDisplay (display));
+    display = nullptr;
 }
 
 void LinuxSizeHints::componentParentHierarchyChanged (juce::Component&)

@@ -34,6 +34,11 @@ public:
         hints and the window manager may read them before the event loop runs. */
     void reapply();
 
+    /** Closes the connection that watches the hints, for a window about to go:
+        its closing round trip is quicker before the window's destruction, which
+        keeps the X server and the window manager busy. The limits stay. */
+    void stopWatching();
+
     struct Limits
     {
         int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;

@@ -1,4 +1,5 @@
-// The heap's threshold for mapped blocks: a large block freed does not move it.
+// The heap's threshold for mapped blocks: a large block freed does not move it;
+// and the one arena that every thread allocates from.
 
 #include "platform/linux/process/LinuxHeapSettings.h"
 
@@ -6,6 +7,8 @@
 
 #include <cstdlib>
 #include <malloc.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -43,4 +46,21 @@ TEST (HeapSettings, BlocksAboveTheThresholdStayMappedAfterALargerOneIsFreed)
         std::free (block);
         EXPECT_EQ (mappedBlocks(), before) << size << " bytes stayed mapped after being freed";
     }
+}
+
+TEST (HeapSettings, AnotherThreadAllocatesFromTheMainHeap)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's heap";
+#endif
+    veltrane::LinuxHeapSettings::apply();
+
+    // As the artwork's worker: small blocks, freed when its decode is done.
+    void* block = nullptr;
+    std::thread ([&block] { block = touched (256); }).join();
+
+    // The main arena grows by brk; an arena of the thread's own would be mapped far above it.
+    const auto* heapEnd = static_cast<char*> (sbrk (0));
+    EXPECT_LT (static_cast<char*> (block), heapEnd) << "the thread got an arena of its own";
+    std::free (block);
 }
