@@ -17,6 +17,7 @@
 #include "platform/linux/x11/LinuxTransientWindow.h"
 #include "platform/linux/x11/LinuxWindowColormaps.h"
 #include "platform/linux/x11/LinuxWindowIdentity.h"
+#include "platform/linux/x11/LinuxXSettingsGuard.h"
 #include "platform/linux/x11/LinuxXSettingsScale.h"
 
 namespace veltrane
@@ -33,6 +34,7 @@ public:
         , displayLoss (std::make_unique<LinuxDisplayLoss>())
         , windowColormaps (std::make_unique<LinuxWindowColormaps>())
         , repeatedConfigure (std::make_unique<LinuxRepeatedConfigure>())
+        , xsettingsGuard (std::make_unique<LinuxXSettingsGuard>())
     {
     }
 
@@ -118,6 +120,7 @@ private:
     // Before any window and after the last.
     std::unique_ptr<LinuxWindowColormaps> windowColormaps;
     std::unique_ptr<LinuxRepeatedConfigure> repeatedConfigure;
+    std::unique_ptr<LinuxXSettingsGuard> xsettingsGuard;
     std::unique_ptr<LinuxSignals> signals;
     std::unique_ptr<LinuxXSettingsScale> xsettingsScale;
     std::unique_ptr<LinuxSizeHints> sizeHints;

@@ -264,4 +264,54 @@ TEST_F (XSettingsScaleWindowTest, FollowsTheSettingAndTakesNothingHostile)
         << "after malformed properties: the displays' scale is " << mainScale();
 }
 
+/** Returns once the framework has handled every event the server has sent it so far. */
+void handleEverythingSent()
+{
+    auto* display = veltrane::x11::frameworkDisplay();
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XSync (display, False);
+    }
+    EXPECT_TRUE (dispatchUntil (
+        [display]
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            return XEventsQueued (display, QueuedAfterReading) == 0;
+        },
+        5000));
+    // And what handling them posted.
+    dispatchUntil ([] { return false; }, 50);
+}
+
+TEST_F (XSettingsScaleWindowTest, APropertyShorterThanItsHeaderIsNotReadAndFreezesNothing)
+{
+    SettingsWriter writer;
+    ASSERT_TRUE (writer.usable());
+    const auto factor = [] (std::uint32_t v) {
+        return SettingsWriter::Setting{0, factorName, SettingsWriter::integer (v)};
+    };
+
+    writer.write (writer.property ({factor (3)}));
+    ASSERT_TRUE (dispatchUntil ([] { return juce::approximatelyEqual (mainScale(), 3.0); }, 5000));
+
+    // Cut short of its 12-byte header: one byte, then the byte order, padding
+    // and the largest serial, which read as the header's would make every
+    // later setting look old. Each is followed by a setting of the usual kind.
+    const std::vector<std::vector<std::uint8_t>> cutShort = {{0}, {0, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f}};
+    std::uint32_t next = 2;
+
+    for (const auto& bytes : cutShort)
+    {
+        SCOPED_TRACE (bytes.size());
+        writer.write (bytes);
+        // The framework reads the property when told of its change: let it read this one.
+        handleEverythingSent();
+        writer.write (writer.property ({factor (next)}));
+        EXPECT_TRUE (
+            dispatchUntil ([&] { return juce::approximatelyEqual (mainScale(), (double) next); }, 5000))
+            << "the setting after it was not taken: the displays' scale is " << mainScale();
+        next = 5 - next;
+    }
+}
+
 } // namespace
