@@ -4,8 +4,6 @@
 
 #include <atk/atk.h>
 
-#include <memory>
-
 namespace veltrane
 {
 
@@ -15,17 +13,20 @@ namespace veltrane
     atk_add_key_event_listener registered before its widgets see it; atk-bridge
     registers one that asks the registry, where Orca answers whether it used the
     key (its own commands, such as Where Am I). The framework has no such hook,
-    so while a listener is registered this takes the key events from the X
-    connection as they are read, offers each to the listeners on the message
-    thread, and puts back those that no listener consumed, in their order, for
-    the framework to handle as before. */
-class LinuxAtkKeys final : private juce::AsyncUpdater
+    so this takes its place in the framework's reading of X events: each key
+    event is offered to the listeners on the message thread at the moment the
+    framework takes it from the queue to handle it, and one that a listener
+    consumed is handed on addressed to no window, which the framework passes
+    over. Keys are never taken out of the queue and put back, so they reach
+    the framework in the order the server sent them, among all other events:
+    a Tab that overtook the Shift pressed before it would lose its Shift. */
+class LinuxAtkKeys final
 {
 public:
     /** Installs the listener functions of ATK's utility class and, when the
-        framework has an X connection, the hook on its key events. */
+        framework has an X connection, takes the framework's event reading. */
     LinuxAtkKeys();
-    ~LinuxAtkKeys() override;
+    ~LinuxAtkKeys();
 
     /** Offers one key to every listener; true when one of them consumed it. */
     static bool offer (AtkKeyEventStruct& event);
@@ -33,16 +34,10 @@ public:
     /** Whether any listener is registered now. */
     static bool hasListeners();
 
-    struct Held;
-    struct Hook;
+    struct Reader;
 
 private:
-    friend struct Hook;
-
-    void handleAsyncUpdate() override;
-    void release (bool offerFirst);
-
-    std::unique_ptr<Held> held;
+    bool reading = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxAtkKeys)
 };

@@ -15,12 +15,14 @@
 
 #include <X11/keysym.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
-/** A window that counts the key presses the framework hands it. */
+/** A window that keeps the key presses the framework hands it. */
 struct KeyWindow final : juce::Component
 {
     bool keyPressed (const juce::KeyPress& key) override
@@ -45,6 +47,7 @@ struct Recorder
 {
     bool consume = false;
     std::vector<Seen> seen;
+    std::function<void()> onHeard;
 
     static gint listen (AtkKeyEventStruct* event, gpointer data)
     {
@@ -52,6 +55,10 @@ struct Recorder
         self.seen.push_back ({(AtkKeyEventType) event->type, event->state, event->keyval,
                               std::string (event->string, (size_t) event->length), event->keycode,
                               event->timestamp});
+
+        if (self.onHeard)
+            self.onHeard();
+
         return self.consume ? TRUE : FALSE;
     }
 };
@@ -85,29 +92,34 @@ protected:
     /** Has the server send a press and a release of the key to the window. */
     void type (KeySym keysym, unsigned int state)
     {
+        send (keysym, 2 /* KeyPress */, state);
+        send (keysym, KeyRelease, state);
+
+        // Not XSync: waiting for its reply would leave the keys in the client library's
+        // queue, where the framework does not look until the connection is readable again.
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XFlush (juce::XWindowSystem::getInstance()->getDisplay());
+    }
+
+    /** Has the server send one key event to the window; the caller flushes. */
+    void send (KeySym keysym, int eventType, unsigned int state)
+    {
         auto* display = juce::XWindowSystem::getInstance()->getDisplay();
         juce::XWindowSystemUtilities::ScopedXLock lock;
         keycode = XKeysymToKeycode (display, keysym);
 
-        for (auto eventType : {2 /* KeyPress */, KeyRelease})
-        {
-            XEvent event{};
-            auto& key = event.xkey;
-            key.type = eventType;
-            key.display = display;
-            key.window = (::Window) (juce::pointer_sized_uint) window.getWindowHandle();
-            key.root = DefaultRootWindow (display);
-            key.time = ++timestamp;
-            key.x = key.y = 10;
-            key.state = state;
-            key.keycode = keycode;
-            key.same_screen = True;
-            XSendEvent (display, key.window, False, NoEventMask, &event);
-        }
-
-        // Not XSync: waiting for its reply would leave the keys in the client library's
-        // queue, where the framework does not look until the connection is readable again.
-        XFlush (display);
+        XEvent event{};
+        auto& key = event.xkey;
+        key.type = eventType;
+        key.display = display;
+        key.window = (::Window) (juce::pointer_sized_uint) window.getWindowHandle();
+        key.root = DefaultRootWindow (display);
+        key.time = ++timestamp;
+        key.x = key.y = 10;
+        key.state = state;
+        key.keycode = keycode;
+        key.same_screen = True;
+        XSendEvent (display, key.window, False, NoEventMask, &event);
     }
 
     /** Waits until the listener has heard both, then gives the framework time to handle what came back. */
@@ -204,4 +216,49 @@ TEST_F (AtkKeysTest, WithoutListenersKeysGoStraightToTheWindow)
     veltrane::test::dispatchUntil ([&] { return window.pressed.size() >= 2; }, 5000);
     EXPECT_TRUE (recorder.seen.empty());
     EXPECT_EQ (window.pressed.size(), 2u);
+}
+
+TEST_F (AtkKeysTest, KeysReachTheWindowInTheOrderTheServerSentThem)
+{
+    // While a listener decides on Shift, the Tab typed after it arrives, and the framework's
+    // next round trip (it makes one at every frame) reads it in. The Tab must still come after
+    // the Shift: the framework reads a Shift+Tab's modifier from the Shift it has seen, and
+    // without it drops the key (ISO_Left_Tab) altogether, as it did under Orca.
+    listen();
+    bool tabSent = false;
+    recorder.onHeard = [&]
+    {
+        if (std::exchange (tabSent, true))
+            return;
+
+        juce::MessageManager::callAsync (
+            [this]
+            {
+                send (XK_Tab, 2 /* KeyPress */, ShiftMask);
+                send (XK_Tab, KeyRelease, ShiftMask);
+                send (XK_Shift_L, KeyRelease, ShiftMask);
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                XSync (juce::XWindowSystem::getInstance()->getDisplay(), False);
+            });
+    };
+
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE (round);
+        recorder.seen.clear();
+        window.pressed.clear();
+        tabSent = false;
+
+        send (XK_Shift_L, 2 /* KeyPress */, 0);
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            XFlush (juce::XWindowSystem::getInstance()->getDisplay());
+        }
+        settle (4);
+
+        ASSERT_EQ (recorder.seen.size(), 4u);
+        ASSERT_EQ (window.pressed.size(), 1u) << "the Tab after the Shift reaches the window";
+        EXPECT_EQ (window.pressed[0],
+                   juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    }
 }
