@@ -7,10 +7,12 @@ line-buffered, so that the log is written as it goes. It is never started with
 --replace, which kills the user's other Orca processes; it refuses to start
 while another Orca of the user runs, which the tests take as a failure.
 speech-dispatcher, which Orca starts, speaks with espeak-ng into ALSA's null
-device and is ended with Orca."""
+device and is ended with Orca. With VELTRANE_KEEP_ORCA_LOG set to a file name,
+Orca's debug log is copied there when the session ends, to read a failed run."""
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -120,4 +122,7 @@ class Orca:
         wait_for(lambda: not self._speech_dispatchers(), timeout=10, what="speech-dispatcher to end")
         if self.process is not None:
             self.process.stderr.close()
+        keep = os.environ.get("VELTRANE_KEEP_ORCA_LOG")
+        if keep and os.path.exists(self.log):
+            shutil.copy(self.log, keep)
         self.tmp.cleanup()

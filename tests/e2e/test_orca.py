@@ -1,6 +1,7 @@
 """Veltrane with Orca itself, as a blind user meets it: what Orca says when the
 window opens, on Tab and Shift+Tab, when Generate arms a link, when the armed
-link is reached, and on Where Am I (which must open nothing). The same harness
+link is reached, on Where Am I (which must open nothing) and in the link's
+context menu. The same harness
 runs once on a small GTK 3 window, so that a broken harness fails too.
 
 Each test is one Orca session; every utterance goes to the test's output, so a
@@ -65,6 +66,16 @@ class OrcaTests(OrcaTestCase):
         said = self.says("Where Am I", keys("KP_Enter"), ["https link DOWNLOAD"])
         self.assertEqual(app.opened(), [])
         said = self.step("after Where Am I", self.orca.says_nothing_more_after(lambda: None))
+        self.assertEqual(app.opened(), [])
+
+        # The link's context menu, from a quick tap of the Menu key or Shift+F10: spoken as it
+        # opens, its items as the arrows reach them, and the link again once it closes.
+        said = self.says("Menu on the link", keys("Menu"), ["popup menu"])
+        said = self.says("Down", keys("Down"), ["Open in Browser"])
+        said = self.says("Down", keys("Down"), ["Copy Address"])
+        said = self.says("Escape", keys("Escape"), ["escape", "Windows 2021.2 installer link"])
+        said = self.says("Shift+F10 on the link", keys("shift+F10"), ["shift", "F10", "popup menu"])
+        said = self.says("Escape", keys("Escape"), ["escape", "Windows 2021.2 installer link"])
         self.assertEqual(app.opened(), [])
 
         # Return, which is no command of Orca's, reaches the link, which opens the installer.

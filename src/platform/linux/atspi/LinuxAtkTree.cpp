@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace veltrane
 {
@@ -101,6 +102,22 @@ std::vector<juce::Component*> exposedChildrenOf (juce::Component& parent)
     std::vector<juce::Component*> children;
     collectExposedChildren (parent, children);
     return children;
+}
+
+/** The item of a shown popup menu that the framework's highlight is on, if any. */
+juce::Component* highlightedItemOf (juce::Component& menu)
+{
+    for (auto* item : exposedChildrenOf (menu))
+        if (auto* handler = handlerOf (item); handler != nullptr && handler->hasFocus (false))
+            return item;
+
+    return nullptr;
+}
+
+bool isPopupMenu (juce::Component* component)
+{
+    auto* handler = handlerOf (component);
+    return handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu;
 }
 
 bool isExposed (juce::Component& component)
@@ -210,8 +227,8 @@ juce::String nameOf (LinuxAtkTree::Entry& entry)
     // The title set on the component first: a label's handler would give its raw text.
     const auto title = component->getTitle().isNotEmpty() ? component->getTitle() : handler->getTitle();
 
-    // A window's title is its name.
-    if (title.isEmpty() && component->isOnDesktop())
+    // A window's title is its name; the framework calls every menu window "menu", which its role says.
+    if (title.isEmpty() && component->isOnDesktop() && !isPopupMenu (component))
         return component->getName();
 
     return title;
@@ -404,8 +421,10 @@ AtkStateSet* refStateSet (AtkObject* object)
     if (handler->getCurrentState().isFocusable() && component->getWantsKeyboardFocus())
         atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_FOCUSABLE);
 
-    // A menu's highlighted item has the framework's accessibility focus, never the keyboard's.
-    if (component->hasKeyboardFocus (false) || (menuItem && handler->hasFocus (false)))
+    // A menu's highlighted item has the framework's accessibility focus, never the keyboard's;
+    // until an item is highlighted, the menu itself has the focus, as a toolkit's menu has.
+    if (component->hasKeyboardFocus (false) || (menuItem && handler->hasFocus (false)) ||
+        (isPopupMenu (component) && component->isShowing() && highlightedItemOf (*component) == nullptr))
         atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_FOCUSED);
 
     if (menuItem)
@@ -1307,37 +1326,33 @@ void LinuxAtkTree::updateWindows()
 
 bool LinuxAtkTree::updateMenuHighlight()
 {
-    bool menuShown = false;
-    juce::Component* highlighted = nullptr;
+    juce::Component* holder = nullptr;
 
     for (auto* window : windows())
-    {
-        auto* handler = handlerOf (window);
-
-        if (handler == nullptr || handler->getRole() != juce::AccessibilityRole::popupMenu)
-            continue;
-
-        menuShown = true;
-
-        for (auto* item : exposedChildrenOf (*window))
-            if (auto* itemHandler = handlerOf (item); itemHandler != nullptr && itemHandler->hasFocus (false))
-                highlighted = item;
-    }
+        if (isPopupMenu (window))
+            if (auto* highlighted = highlightedItemOf (*window); highlighted != nullptr || holder == nullptr)
+                holder = highlighted != nullptr ? highlighted : window;
 
     auto* previous = lastHighlighted.getComponent();
 
-    if (previous != highlighted)
-    {
-        lastHighlighted = highlighted;
+    if (previous == holder && (holder != nullptr || !menuHadFocus))
+        return holder != nullptr;
 
-        if (auto* object = objectFor (previous))
-            atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_FOCUSED, FALSE);
+    lastHighlighted = holder;
 
-        if (auto* object = objectFor (highlighted))
+    if (auto* object = objectFor (previous))
+        atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_FOCUSED, FALSE);
+
+    if (auto* object = objectFor (holder))
+        atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_FOCUSED, TRUE);
+
+    // A closed menu gives the focus back to where the keyboard's is: told again, as a toolkit does.
+    if (holder == nullptr && std::exchange (menuHadFocus, false))
+        if (auto* object = objectFor (juce::Component::getCurrentlyFocusedComponent()))
             atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_FOCUSED, TRUE);
-    }
 
-    return menuShown;
+    menuHadFocus = holder != nullptr;
+    return menuHadFocus;
 }
 
 bool LinuxAtkTree::updateActiveWindow()

@@ -88,7 +88,8 @@ private:
     juce::Component::SafePointer<juce::Component> lastFocused;
     juce::Component::SafePointer<juce::Component> activeWindow;
     juce::Component::SafePointer<juce::Button> lastClicked;
-    juce::Component::SafePointer<juce::Component> lastHighlighted;
+    juce::Component::SafePointer<juce::Component> lastHighlighted; // a menu or its highlighted item
+    bool menuHadFocus = false;
     std::vector<juce::Component::SafePointer<juce::Component>> shownWindows;
     std::map<int, AtkObject*> byWindowIndex;
 

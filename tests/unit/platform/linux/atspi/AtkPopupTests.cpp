@@ -13,15 +13,19 @@ namespace
 {
 std::vector<std::string> heard;
 
+void onStateChange (AtkObject* object, const gchar* state, gboolean set, gpointer)
+{
+    const std::string name = atk_object_get_name (object);
+    heard.push_back ((name.empty() ? atk_role_get_name (atk_object_get_role (object)) : name) + " " + state +
+                     (set ? " on" : " off"));
+}
+
 void onChildrenChanged (AtkObject*, guint index, gpointer child, gpointer)
 {
     heard.push_back ("add " + std::to_string (index) + " " +
                      atk_role_get_name (atk_object_get_role (static_cast<AtkObject*> (child))));
-}
-
-void onStateChange (AtkObject* object, const gchar* state, gboolean set, gpointer)
-{
-    heard.push_back (std::string (atk_object_get_name (object)) + " " + state + (set ? " on" : " off"));
+    // What the window tells as it opens, too.
+    g_signal_connect (child, "state-change", G_CALLBACK (onStateChange), nullptr);
 }
 
 bool hasState (AtkObject* object, AtkStateType state)
@@ -81,12 +85,16 @@ TEST_F (AtkPopupTest, AnOpenedMenuIsAnnouncedWithItsItemsAndItsHighlightIsToldAs
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&window),
                         [&] (int id) { chosen = id; });
 
-    ASSERT_TRUE (veltrane::test::dispatchUntil ([&] { return !heard.empty(); }, 5000));
-    EXPECT_EQ (heard, (std::vector<std::string>{"add 1 popup menu"}));
+    ASSERT_TRUE (veltrane::test::dispatchUntil ([&] { return heard.size() >= 2; }, 5000));
+    // Until an item is highlighted the menu itself has the focus, so that it is spoken as it opens.
+    EXPECT_EQ (heard, (std::vector<std::string>{"add 1 popup menu", "popup menu focused on"}));
 
     auto* popup = menuObject();
     ASSERT_NE (popup, nullptr);
     EXPECT_EQ (atk_object_get_role (popup), ATK_ROLE_POPUP_MENU);
+    // The framework names every menu window "menu": its role says that already.
+    EXPECT_STREQ (atk_object_get_name (popup), "");
+    EXPECT_TRUE (hasState (popup, ATK_STATE_FOCUSED));
     // The framework gives an item that cannot be chosen nothing to tell: it is left out.
     ASSERT_EQ (atk_object_get_n_accessible_children (popup), 2);
 
@@ -126,8 +134,9 @@ TEST_F (AtkPopupTest, AnOpenedMenuIsAnnouncedWithItsItemsAndItsHighlightIsToldAs
     ASSERT_NE (itemComponent.getComponent(), nullptr);
     itemComponent->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::focus);
     ASSERT_TRUE (veltrane::test::dispatchUntil ([&] { return !heard.empty(); }, 5000));
-    EXPECT_EQ (heard, (std::vector<std::string>{"Copy Address focused on"}));
+    EXPECT_EQ (heard, (std::vector<std::string>{"popup menu focused off", "Copy Address focused on"}));
     EXPECT_TRUE (hasState (items[1], ATK_STATE_FOCUSED));
+    EXPECT_FALSE (hasState (popup, ATK_STATE_FOCUSED));
 
     // Its action chooses it.
     EXPECT_TRUE (atk_action_do_action (ATK_ACTION (items[1]), 0));
