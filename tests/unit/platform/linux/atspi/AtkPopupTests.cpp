@@ -15,6 +15,10 @@ std::vector<std::string> heard;
 
 void onStateChange (AtkObject* object, const gchar* state, gboolean set, gpointer)
 {
+    // The focus only: whether the menu's window is active depends on the window manager.
+    if (std::string (state) != "focused")
+        return;
+
     const std::string name = atk_object_get_name (object);
     heard.push_back ((name.empty() ? atk_role_get_name (atk_object_get_role (object)) : name) + " " + state +
                      (set ? " on" : " off"));
