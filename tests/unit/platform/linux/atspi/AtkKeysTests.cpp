@@ -1,6 +1,7 @@
 // ATK's key-event listeners see every key the window receives before the
 // window does, with what a toolkit tells them; a key they consume goes no
-// further. Keys go through the X server to the framework's own connection.
+// further, and the others reach the window in the order the server sent them.
+// Keys go through the X server to the framework's own connection.
 
 // GoogleTest goes first: Xlib's macros (Bool, None ...) would break its headers.
 #include <gtest/gtest.h>
