@@ -255,6 +255,20 @@ class WinePrefix:
         result = self.wine("wineboot", "-i", timeout=180)
         if result.returncode != 0:
             raise AssertionError("wineboot failed: " + result.stderr)
+        # In the session that made the prefix two service managers run (Debian's
+        # Wine 8.0), and no service starts on demand ("Service database locked",
+        # then a timeout): every COM activation that asks for a local server
+        # waits 3 to 10 s for RpcSs, the framework's first popup among them (its
+        # drop shadow asks for the virtual-desktop manager). The prefix is used
+        # as a user's is, in a later session, where RpcSs starts.
+        self.stop_server()
+        subprocess.run(["wineserver", "-p"], env=self.environment(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for command in (("wineboot",), ("net", "start", "rpcss")):
+            self.wine(*command, timeout=180)
+        result = self.wine("sc", "query", "rpcss", timeout=60)
+        if "RUNNING" not in result.stdout:
+            raise AssertionError("RpcSs does not run in the prefix: " + result.stdout + result.stderr)
         if dpi != 96:
             self.reg("add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi))
 
@@ -296,9 +310,12 @@ class WinePrefix:
     def registry_key_exists(self, key):
         return self.wine("reg", "query", key, timeout=60).returncode == 0
 
-    def remove(self):
+    def stop_server(self):
         subprocess.run(["wineserver", "-k"], env=self.environment(), check=False)
         subprocess.run(["wineserver", "-w"], env=self.environment(), check=False, timeout=60)
+
+    def remove(self):
+        self.stop_server()
         shutil.rmtree(self.path, ignore_errors=True)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
