@@ -607,6 +607,76 @@ class InstallerTests(WineTestCase):
 
         wait_for(lambda: not copies(), timeout=60, what="the uninstaller to end")
 
+    PROGRAM_FILES = ("Program Files", "Veltrane")
+    ELSEWHERE = ("Tools", "Veltrane")
+    FILES = ["LICENSE.txt", "Uninstall.exe", "veltrane.exe"]
+    SHORTCUT = ("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Veltrane", "Veltrane.lnk")
+
+    def install(self, *args, timeout=180):
+        """A silent install; one that waits for an answer runs into the timeout."""
+        return self.prefix.wine(PACKAGE + ".exe", "/S", *args, timeout=timeout)
+
+    def windows_path(self, parts):
+        return "C:\\" + "\\".join(parts)
+
+    def assert_installed_in(self, parts):
+        folder = self.prefix.drive_c(*parts)
+        self.assertEqual(sorted(os.listdir(folder)), self.FILES)
+        self.assertEqual(self.prefix.registry_value(UNINSTALL_KEY, "UninstallString"),
+                         f'"{self.windows_path(parts)}\\Uninstall.exe"')
+        self.assertEqual(self.prefix.registry_value(UNINSTALL_KEY, "InstallLocation"), self.windows_path(parts))
+        with open(self.prefix.drive_c(*self.SHORTCUT), "rb") as f:
+            self.assertIn(self.windows_path(parts + ("veltrane.exe",)).lower().encode(), f.read().lower())
+
+    def uninstall_and_assert_nothing_left(self, parts):
+        result = self.prefix.wine(self.prefix.drive_c(*parts, "Uninstall.exe"), "/S", timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.wait_uninstaller_copies_ended()
+        for folder in (self.PROGRAM_FILES, self.ELSEWHERE):
+            self.assertFalse(os.path.exists(self.prefix.drive_c(*folder)), folder)
+        self.assertFalse(os.path.exists(os.path.dirname(self.prefix.drive_c(*self.SHORTCUT))))
+        self.assertFalse(self.prefix.registry_key_exists(UNINSTALL_KEY))
+        self.assertFalse(self.prefix.registry_key_exists(r"HKLM\Software\Brannoch"))
+
+    def test_installing_elsewhere_over_an_install_replaces_it_whole(self):
+        # One Veltrane per machine: the one found through its uninstall entry goes,
+        # its uninstaller and folder with it, and the new one is where it was put.
+        self.assertEqual(self.install().returncode, 0)
+        self.assert_installed_in(self.PROGRAM_FILES)
+        result = self.install("/D=" + self.windows_path(self.ELSEWHERE))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(self.prefix.drive_c(*self.PROGRAM_FILES)), "the old install is left")
+        self.assert_installed_in(self.ELSEWHERE)
+        # And back again, over the same folder too.
+        for parts in (self.PROGRAM_FILES, self.PROGRAM_FILES):
+            result = self.install("/D=" + self.windows_path(parts))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertFalse(os.path.exists(self.prefix.drive_c(*self.ELSEWHERE)), "the old install is left")
+            self.assert_installed_in(parts)
+        self.uninstall_and_assert_nothing_left(self.PROGRAM_FILES)
+
+    def test_a_silent_install_over_a_running_copy_asks_nothing_and_changes_nothing(self):
+        self.assertEqual(self.install().returncode, 0)
+        folder = self.prefix.drive_c(*self.PROGRAM_FILES)
+        before = {name: os.stat(os.path.join(folder, name)).st_mtime_ns for name in self.FILES}
+        app = self.launch_windows(os.path.join(folder, "veltrane.exe"))
+        for where in ((), ("/D=" + self.windows_path(self.ELSEWHERE),)):
+            with self.subTest(where=where):
+                # Status 2: given up by the installer itself, not cancelled by a user (1).
+                result = self.install(*where, timeout=120)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual({name: os.stat(os.path.join(folder, name)).st_mtime_ns for name in self.FILES},
+                                 before)
+                self.assertFalse(os.path.exists(self.prefix.drive_c(*self.ELSEWHERE)), "a folder was made")
+                self.assert_installed_in(self.PROGRAM_FILES)
+                self.assertIsNone(app.process.poll())
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+        # Closed, it is replaced.
+        self.assertEqual(self.install().returncode, 0)
+        self.assertNotEqual(os.stat(os.path.join(folder, "veltrane.exe")).st_mtime_ns, before["veltrane.exe"])
+        self.uninstall_and_assert_nothing_left(self.PROGRAM_FILES)
+
     def test_install_run_refuse_to_remove_a_running_program_then_uninstall_leaves_nothing(self):
         result = self.prefix.wine(PACKAGE + ".exe", "/S", timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr)
