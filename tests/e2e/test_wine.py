@@ -320,6 +320,22 @@ class WinePrefix:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+def prefix_processes(prefix, marker):
+    """The ids of the prefix's processes whose command line holds marker."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read()
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                ours = f"WINEPREFIX={prefix.path}".encode() in f.read().split(b"\0")
+        except OSError:
+            continue
+        if ours and marker in command:
+            found.append(entry)
+    return found
+
+
 def panel_pixels(app, bounds, factor=1):
     """The RGB bytes of a panel area as the screen shows it, at the panel's scale."""
     x0, y0, _, _ = app.geometry()
@@ -499,6 +515,8 @@ class ProgramTests(ScreenTestCase):
             with self.subTest(row=n):
                 self.assertEqual(app.click_to_open(release_link_bounds(n)), DOWNLOAD_HOST + INSTALLER_PATHS[n - 1])
         self.assertEqual(app.opened(), [DOWNLOAD_HOST + INSTALLER_PATHS[n - 1] for n in order])
+        # Wine's browser hands each address on and ends with 0: no failure is told.
+        self.assertEqual(windows_named(app, FAILURE_TITLE), [])
 
     def test_informational_links_open_their_pages(self):
         app = self.launch_windows()
@@ -587,25 +605,40 @@ class BrowserFailureTests(WineTestCase):
         self.assertEndsCleanly(app)
 
 
+    def test_a_browser_that_starts_and_fails_is_told_and_one_that_hands_over_is_not(self):
+        def browser(status):
+            for scheme in ("http", "https"):
+                self.prefix.reg("add", rf"HKCR\{scheme}\shell\open\command", "/ve", "/d",
+                                rf'"C:\windows\system32\cmd.exe" /c exit {status}')
+
+        app = self.launch_windows()
+        (_, handing_over, _), (_, failing, address) = INFO_LINKS[2], INFO_LINKS[3]
+        # A browser that hands the address to one already running ends with 0.
+        browser(0)
+        app.click_bounds(handing_over)
+        browser(3)
+        app.click_bounds(failing)
+        window = wait_for(lambda: (windows_named(app, FAILURE_TITLE) or [None])[0], timeout=10,
+                          what="the Browser Not Started window")
+        set_clipboard("marker")
+        click_in(window, COPY_BUTTON)
+        wait_for(lambda: clipboard() == address, timeout=5, what=f"{address} on the clipboard")
+        # Both browsers have ended, and were looked at since: one window, the failed one's.
+        wait_for(lambda: not prefix_processes(self.prefix, b"cmd.exe"), timeout=30, what="the browsers to end")
+        time.sleep(1)
+        self.assertEqual(windows_named(app, FAILURE_TITLE), [window])
+        keys("Escape")
+        wait_for(lambda: not windows_named(app, FAILURE_TITLE), timeout=10, what="the window to close")
+        self.assertEqual(app.opened(), [])
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+
+
 class InstallerTests(WineTestCase):
     def wait_uninstaller_copies_ended(self):
         """The uninstaller runs on from a copy of itself (in a temporary ~nsu folder),
         started before the first one returns: wait for it to end."""
-        def copies():
-            found = []
-            for entry in os.listdir("/proc"):
-                try:
-                    with open(f"/proc/{entry}/cmdline", "rb") as f:
-                        command = f.read()
-                    with open(f"/proc/{entry}/environ", "rb") as f:
-                        ours = f"WINEPREFIX={self.prefix.path}".encode() in f.read().split(b"\0")
-                except OSError:
-                    continue
-                if ours and b"~nsu" in command:
-                    found.append(entry)
-            return found
-
-        wait_for(lambda: not copies(), timeout=60, what="the uninstaller to end")
+        wait_for(lambda: not prefix_processes(self.prefix, b"~nsu"), timeout=60, what="the uninstaller to end")
 
     PROGRAM_FILES = ("Program Files", "Veltrane")
     ELSEWHERE = ("Tools", "Veltrane")
