@@ -671,6 +671,38 @@ class InstallerTests(WineTestCase):
         self.assertFalse(self.prefix.registry_key_exists(UNINSTALL_KEY))
         self.assertFalse(self.prefix.registry_key_exists(r"HKLM\Software\Brannoch"))
 
+    def test_the_pages_passed_with_return_install_and_run_veltrane(self):
+        """Welcome, licence, folder, Start-menu folder and finish, each passed with
+        its default button; the finish page's Run Veltrane is on."""
+        installer = subprocess.Popen(["wine", PACKAGE + ".exe"], env=self.prefix.environment(),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            def pages():
+                return run("xdotool", "search", "--onlyvisible", "--name", "^Veltrane Setup", check=False).stdout.split()
+
+            wait_for(pages, timeout=120, what="the installer")
+            for _ in range(12):
+                time.sleep(1.5)
+                if installer.poll() is not None:
+                    break
+                shown = pages()
+                if shown:
+                    run("xdotool", "windowactivate", "--sync", shown[0], check=False)
+                    keys("Return")
+            self.assertEqual(installer.wait(timeout=60), 0)
+        finally:
+            if installer.poll() is None:
+                installer.kill()
+                installer.wait()
+        self.assert_installed_in(self.PROGRAM_FILES)
+        program = wait_for(lambda: prefix_processes(self.prefix, b"Program Files\\Veltrane\\veltrane.exe"),
+                           timeout=60, what="the program that Run Veltrane started")
+        shown = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--pid", program[0], "--name", "^Veltrane$",
+                                     check=False).stdout.split(), timeout=60, what="its window")
+        run("wmctrl", "-i", "-c", shown[0])
+        wait_for(lambda: not prefix_processes(self.prefix, b"veltrane.exe"), timeout=30, what="the program to end")
+        self.uninstall_and_assert_nothing_left(self.PROGRAM_FILES)
+
     def test_installing_elsewhere_over_an_install_replaces_it_whole(self):
         # One Veltrane per machine: the one found through its uninstall entry goes,
         # its uninstaller and folder with it, and the new one is where it was put.
