@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace veltrane
@@ -91,6 +92,10 @@ void WindowsLaunchWatch::watchNewestLaunch (std::function<void()> onFailure)
         if (onFailure == nullptr)
             break;
 
+        // A clock tick may hold both: one watched already is an earlier launch's.
+        if (std::any_of (launches.begin(), launches.end(), [id] (const Launch& l) { return l.id == id; }))
+            continue;
+
         const auto process = OpenProcess (SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
 
         if (process == nullptr)
@@ -102,7 +107,7 @@ void WindowsLaunchWatch::watchNewestLaunch (std::function<void()> onFailure)
             continue;
         }
 
-        launches.push_back ({process, Clock::now(), std::move (onFailure)});
+        launches.push_back ({process, id, Clock::now(), std::move (onFailure)});
         onFailure = nullptr;
     }
 

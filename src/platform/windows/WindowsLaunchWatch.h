@@ -39,6 +39,7 @@ private:
     struct Launch
     {
         void* process = nullptr;
+        unsigned long id = 0;
         Clock::time_point started;
         std::function<void()> onFailure;
     };
