@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -449,6 +450,17 @@ class ScreenTestCase(WineTestCase, MenuTestCase):
 
 
 class ProgramTests(ScreenTestCase):
+    def open_menu_once_more_if_it_closed(self, app, press):
+        """The menu a key opened. Under Wine on a busy machine the framework's popup
+        sometimes closes by itself 90-140 ms after it opened, before the key is
+        released (a known fault, cause not found, see the README): a second press
+        is allowed once, so a key that never opens the menu still fails."""
+        try:
+            return self.open_menu(app, press)
+        except AssertionError:
+            print("\nthe menu was not seen open: pressing again", file=sys.stderr)
+            return self.open_menu(app, press)
+
     def test_keys_work_from_the_first_moment_and_the_screen_follows_them(self):
         looks = self.linux_looks((1, 15, 30))
         app = self.launch_windows()
@@ -466,7 +478,7 @@ class ProgramTests(ScreenTestCase):
         # The Menu key and Shift+F10 open the link's menu, drawn on the screen.
         for key, press in (("Menu", lambda: held("Menu")), ("shift+F10", lambda: chord("shift", "F10"))):
             with self.subTest(key=key):
-                menu = self.open_menu(app, press)
+                menu = self.open_menu_once_more_if_it_closed(app, press)
                 self.drawn_menu(menu)
                 keys("Escape")
                 self.menu_closed(app)
