@@ -346,10 +346,11 @@ def panel_pixels(app, bounds, factor=1):
 
 
 def chord(modifier, key):
-    """A key with a modifier held as a person holds it: the Windows peer reads the
-    modifiers' state as of when it handles the key (GetAsyncKeyState), which a
-    synthetic chord of no length has already left."""
-    run("xdotool", "keydown", modifier, "sleep", "0.2", "key", key, "sleep", "0.2", "keyup", modifier)
+    """A key with a modifier held as a person holds it. Held for 0.2 s, Shift+F10
+    opened no menu at times on a busy machine (twice in a row in one run); held
+    for 0.5 s it did in every run since. Why is not known: chords of no length
+    work (test_chords_of_no_length_keep_their_modifiers)."""
+    run("xdotool", "keydown", modifier, "sleep", "0.5", "key", key, "sleep", "0.5", "keyup", modifier)
 
 
 def held(key):
@@ -487,6 +488,30 @@ class ProgramTests(ScreenTestCase):
 
         self.assert_armed_links_read_download(app, looks)
         self.assertEqual(app.opened(), [LEGAL_PAGE] * 2)
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+
+    def test_chords_of_no_length_keep_their_modifiers(self):
+        # xdotool's chords have no length: the modifier is up again before the
+        # program handles the key; Wine still hands it the modifier with the key.
+        app = self.launch_windows()
+        self.wait_focused(app)
+        set_clipboard("marker")
+        keys("ctrl+c")
+        wait_for(lambda: clipboard() == LEGAL_PAGE, timeout=5, what="the address on the clipboard")
+        self.open_menu(app, lambda: keys("shift+F10"))
+        keys("Escape")
+        self.menu_closed(app)
+        self.wait_focused(app)
+        # Shift+Tab from "Terms of Use" goes back to the last control, not on to "Trademarks".
+        looks = {name: panel_pixels(app, area, self.FACTOR) for name, area in self.RING_AREAS.items()}
+        keys("shift+Tab")
+        wait_for(lambda: panel_pixels(app, self.RING_AREAS["termsLink"], self.FACTOR) != looks["termsLink"],
+                 what="the ring to leave Terms of Use")
+        time.sleep(0.5)
+        self.assertEqual(panel_pixels(app, self.RING_AREAS["trademarksLink"], self.FACTOR), looks["trademarksLink"],
+                         "Shift+Tab moved on, as Tab does")
+        self.assertEqual(app.opened(), [])
         app.close_via_window_manager()
         self.assertEndsCleanly(app)
 
