@@ -8,8 +8,10 @@ import os
 import signal
 import time
 
-from harness import AppTestCase, centre, run, wait_for
-from xdesktop import artwork_samples, drawn_at, panel_place, pixel, scaled, window_pixels, FILL
+from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, centre, generate_button_bounds,
+                     release_link_bounds, run, wait_for)
+from xdesktop import (FILL, LIMITS, artwork_samples, desktop_scale, drawn_at, panel_place, pixel, scaled,
+                      screen_size, wait_panel_shown, window_pixels)
 
 
 def xwayland_pids(display):
@@ -107,3 +109,70 @@ class WaylandSessionTestCase(AppTestCase):
         self.assertIn(f'"{os.environ["DISPLAY"]}"', lines[0])
         self.assertEqual(app.browsers_running(), [])
         wait_for(lambda: not os.path.exists(f"/proc/{xwayland[0]}"), timeout=10, what="XWayland to end")
+
+
+class FloatingWindowTestCase(WaylandSessionTestCase):
+    """A compositor that leaves the window floating at its own size (weston,
+    KWin); its test case says how the compositor closes the window (close),
+    and may say more of where it places it (assertPlaced)."""
+
+    def close(self, app):
+        raise NotImplementedError
+
+    def launch_shown(self, factor=1):
+        return self.launch_drawn_at(factor, lambda size: size == scaled((800, 620), factor))
+
+    def assertPlaced(self, app):
+        """Whole on the output, where the compositor puts X windows."""
+        x, y, width, height = app.geometry()
+        screen_w, screen_h = screen_size()
+        self.assertTrue(0 <= x and x + width <= screen_w and 0 <= y and y + height <= screen_h,
+                        f"{app.geometry()} on a {screen_w}x{screen_h} output")
+
+
+class FloatingWindowChecks:
+    """The checks, for a FloatingWindowTestCase."""
+
+    def test_it_appears_with_its_name_at_its_size_and_limits_and_the_panel_fills_it(self):
+        # launch() finds the window by its name.
+        app, size, place = self.launch_shown()
+        self.assertEqual(size, (800, 620))
+        self.assertEqual(place, (0, 0, 800, 620))
+        self.assertEqual(app.size_hints(), LIMITS)
+        self.assertPlaced(app)
+
+    def test_a_client_resize_stays_in_the_limits_with_the_panel_centred(self):
+        app, _, _ = self.launch_shown()
+        app.request_size(1000, 900)
+        wait_for(lambda: app.content_size() == LIMITS[2:], timeout=10,
+                 what=lambda: f"the largest size in the limits (is {app.content_size()})")
+        self.assertEqual(wait_panel_shown(app, artwork_samples(1)), panel_place(*LIMITS[2:]))
+
+    def test_generate_then_download_opens_the_installer(self):
+        app, _, _ = self.launch_shown()
+        self.click(app, centre(generate_button_bounds(22)))
+        self.assertEqual(self.click_to_open(app, release_link_bounds(22)), DOWNLOAD_HOST + INSTALLER_PATHS[21])
+
+    def test_the_compositors_close_ends_the_process_with_status_zero(self):
+        app, _, _ = self.launch_shown()
+        self.close(app)
+        self.assertEndsCleanly(app)
+
+
+class ScaledFloatingWindowChecks:
+    """For a FloatingWindowTestCase too, at the factor that the session's --scale announces to XWayland's clients."""
+
+    def test_the_window_and_its_limits_are_at_the_factor(self):
+        f = desktop_scale()
+        app, size, place = self.launch_shown(f)
+        self.assertEqual(size, scaled((800, 620), f))
+        self.assertEqual(place, (0, 0, *size))
+        self.assertEqual(app.size_hints(), scaled(LIMITS, f))
+        self.assertPlaced(app)
+
+    def test_generate_then_download_at_the_scaled_place_opens_the_installer(self):
+        f = desktop_scale()
+        app, _, _ = self.launch_shown(f)
+        self.click(app, centre(scaled(generate_button_bounds(27), f)))
+        self.assertEqual(self.click_to_open(app, scaled(release_link_bounds(27), f)),
+                         DOWNLOAD_HOST + INSTALLER_PATHS[26])
