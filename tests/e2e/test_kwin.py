@@ -11,30 +11,14 @@ clicks reach XWayland through XTEST rather than through KWin's seat."""
 import os
 import unittest
 
-from harness import run
-from wayland_session import FloatingWindowChecks, FloatingWindowTestCase, ScaledFloatingWindowChecks
-from xdesktop import centring_offset, desktop_scale
+from wayland_session import CentringCompositorTestCase, FloatingWindowChecks, ScaledFloatingWindowChecks
+from xdesktop import desktop_scale
 
 KWIN_PID = os.environ.get("WITH_KWIN_PID", "")
 
 
-class KWinTestCase(FloatingWindowTestCase):
-    def move_pointer(self, x, y):
-        run("xdotool", "mousemove", str(x), str(y))
-
-    def press(self, button):
-        run("xdotool", "click", str(button))
-
-    def close(self, app):
-        """Through KWin, as a task bar asks it (_NET_CLOSE_WINDOW)."""
-        app.close_via_window_manager()
-
-    def assertPlaced(self, app):
-        super().assertPlaced(app)
-        # KWin centres the framed window as the program asks.
-        (dx, dy), (tx, ty) = centring_offset(app)
-        self.assertLessEqual(abs(dx), tx, app.geometry())
-        self.assertLessEqual(abs(dy), ty, app.geometry())
+class KWinTestCase(CentringCompositorTestCase):
+    pass
 
 
 @unittest.skipUnless(KWIN_PID, "needs KWin")

@@ -10,8 +10,8 @@ import time
 
 from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, centre, generate_button_bounds,
                      release_link_bounds, run, wait_for)
-from xdesktop import (FILL, LIMITS, artwork_samples, desktop_scale, drawn_at, panel_place, pixel, scaled,
-                      screen_size, wait_panel_shown, window_pixels)
+from xdesktop import (FILL, LIMITS, artwork_samples, centring_offset, desktop_scale, drawn_at, panel_place, pixel,
+                      scaled, screen_size, wait_panel_shown, window_pixels)
 
 
 def xwayland_pids(display):
@@ -128,6 +128,28 @@ class FloatingWindowTestCase(WaylandSessionTestCase):
         screen_w, screen_h = screen_size()
         self.assertTrue(0 <= x and x + width <= screen_w and 0 <= y and y + height <= screen_h,
                         f"{app.geometry()} on a {screen_w}x{screen_h} output")
+
+
+class CentringCompositorTestCase(FloatingWindowTestCase):
+    """KWin and mutter on their headless backends: no input devices, so clicks
+    reach XWayland through XTEST rather than through the compositor's seat;
+    the compositor closes the window as a task bar asks it to
+    (_NET_CLOSE_WINDOW) and centres the framed window as the program asks."""
+
+    def move_pointer(self, x, y):
+        run("xdotool", "mousemove", str(x), str(y))
+
+    def press(self, button):
+        run("xdotool", "click", str(button))
+
+    def close(self, app):
+        app.close_via_window_manager()
+
+    def assertPlaced(self, app):
+        super().assertPlaced(app)
+        (dx, dy), (tx, ty) = centring_offset(app)
+        self.assertLessEqual(abs(dx), tx, app.geometry())
+        self.assertLessEqual(abs(dy), ty, app.geometry())
 
 
 class FloatingWindowChecks:

@@ -1,5 +1,5 @@
 # Shell helpers of the session wrappers (with-sway.sh, with-weston.sh,
-# with-kwin.sh), which source this file after setting `session` to their own
+# with-kwin.sh, with-mutter.sh), which source this file after setting `session` to their own
 # name for their messages.
 
 # Asks a process to end, repeating the request, and forces it after about 2 s.
