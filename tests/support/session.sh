@@ -1,6 +1,6 @@
-# Shell helpers of the session wrappers (with-sway.sh, with-weston.sh,
-# with-kwin.sh, with-mutter.sh), which source this file after setting `session` to their own
-# name for their messages.
+# Shell helpers of the Wayland session wrappers (with-sway.sh, with-weston.sh,
+# with-kwin.sh, with-mutter.sh), which source this file after setting `session`
+# to their own name for their messages.
 
 # Asks a process to end, repeating the request, and forces it after about 2 s.
 stop() {
