@@ -1,8 +1,9 @@
-"""What the Wayland sessions' tests share (test_sway.py, test_weston.py): the
-program runs there as an X client of XWayland, and each compositor has its own
-route for input, which its test case gives as move_pointer and press. Clicks
-land where XWayland, and so the program, has the pointer; the checks that end
-the compositor and that read the panel drawn at the desktop's factor."""
+"""What the Wayland sessions' tests share (test_sway.py, test_weston.py,
+test_kwin.py, test_mutter.py): the program runs there as an X client of
+XWayland, and each compositor has its own route for input, which its test case
+gives as move_pointer and press. Clicks land where XWayland, and so the
+program, has the pointer. Also the panel drawn at the desktop's factor, the
+compositor's end, and the checks of a window left floating at its own size."""
 
 import os
 import signal
