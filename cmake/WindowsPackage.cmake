@@ -20,7 +20,10 @@ set(CPACK_NSIS_MUI_ICON "${VELTRANE_ICO}")
 set(CPACK_NSIS_MUI_UNIICON "${VELTRANE_ICO}")
 set(CPACK_NSIS_URL_INFO_ABOUT "${VELTRANE_HOMEPAGE}")
 set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# No CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL: its step (in .onInit) asks
+# whether to remove the old version, leaves the old uninstaller behind when the
+# new install goes elsewhere, and stops a silent install at its "Uninstall
+# failed." box. The install section removes the previous install instead (below).
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # A 64-bit installer: the program is 64-bit only, and it writes the uninstall
 # entry into the registry view that Add/Remove Programs shows for it.
@@ -50,8 +53,10 @@ list(JOIN veltrane_nsis_defines "\n" CPACK_NSIS_DEFINES)
 
 # Neither installing over nor uninstalling a running program: Windows (and
 # Wine) refuse to delete a running executable, so that comes first, and until it
-# works the user is asked to close the program (silently: give up, status 2).
-# Deleting it changes nothing either way: both go on to replace or remove it.
+# works the user is asked to close the program. Silently nothing is asked: the
+# installer or uninstaller gives up, changing nothing, with status 2. Deleting
+# it changes nothing either way: both go on to replace or remove it.
+set(veltrane_nsis_give_up "Abort 'Veltrane is running: nothing was changed.'")
 set(veltrane_nsis_check_running
     "IfFileExists '$INSTDIR\\veltrane.exe' 0 veltrane_not_running"
     "veltrane_check_running:"
@@ -59,14 +64,46 @@ set(veltrane_nsis_check_running
     "Delete '$INSTDIR\\veltrane.exe'"
     "IfErrors 0 veltrane_not_running"
     "MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION 'Veltrane is running. Close it, then choose Retry.' /SD IDCANCEL IDRETRY veltrane_check_running"
-    "Abort 'Veltrane is running: nothing was changed.'"
+    ${veltrane_nsis_give_up}
     "veltrane_not_running:")
-list(JOIN veltrane_nsis_check_running "\n" CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS)
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "${CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS}")
+
+# One Veltrane per machine (one uninstall entry, one shortcut): the previous
+# install, found through its uninstall entry, is removed wherever it is, its
+# own uninstaller included, and the new one goes where this installer was told
+# (/D= or the folder page). Its uninstaller runs in place (_?=), so that its
+# status is its own; it cannot delete itself there, which is done after it.
+# It refuses while its program runs, and then the user is asked as above.
+set(veltrane_uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}")
+set(veltrane_nsis_remove_previous
+    "ReadRegStr $R0 SHCTX '${veltrane_uninstall_key}' UninstallString"
+    "StrCmp $R0 '' veltrane_no_previous"
+    "StrCpy $R1 $R0 1"
+    "StrCmp $R1 '$\\\"' 0 +2"
+    "StrCpy $R0 $R0 -1 1"
+    "IfFileExists $R0 0 veltrane_no_previous"
+    "\${GetParent} $R0 $R2"
+    "veltrane_remove_previous:"
+    "ClearErrors"
+    "ExecWait '$\\\"$R0$\\\" /S _?=$R2' $R1"
+    "IfErrors veltrane_previous_failed"
+    "StrCmp $R1 0 0 veltrane_previous_failed"
+    "Delete $R0"
+    "RMDir $R2"
+    "Goto veltrane_no_previous"
+    "veltrane_previous_failed:"
+    "MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION 'The installed Veltrane in $R2 could not be removed. Close it if it runs, then choose Retry.' /SD IDCANCEL IDRETRY veltrane_remove_previous"
+    ${veltrane_nsis_give_up}
+    "veltrane_no_previous:")
+
+list(JOIN veltrane_nsis_check_running "\n" CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS)
+# Both in a section of their own before the packager's, which makes the install
+# folder first: given up, the installer has changed nothing.
+string(APPEND CPACK_NSIS_DEFINES "\nSection '-Veltrane before installing'\n${CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS}")
+list(JOIN veltrane_nsis_remove_previous "\n" veltrane_nsis_remove_previous)
+string(APPEND CPACK_NSIS_DEFINES "\n${veltrane_nsis_remove_previous}\nSectionEnd")
 
 # The uninstall entry as Add/Remove Programs reads it: DWORDs where it wants
 # them, the size, the folder and a silent uninstall.
-set(veltrane_uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}")
 set(veltrane_nsis_entry
     "WriteRegDWORD SHCTX '${veltrane_uninstall_key}' NoModify 1"
     "WriteRegDWORD SHCTX '${veltrane_uninstall_key}' NoRepair 1"

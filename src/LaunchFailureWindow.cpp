@@ -115,6 +115,11 @@ LaunchFailureWindow::LaunchFailureWindow (const juce::String& addressText, juce:
 
 LaunchFailureWindow::~LaunchFailureWindow() = default;
 
+std::unique_ptr<juce::AccessibilityHandler> LaunchFailureWindow::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow);
+}
+
 void LaunchFailureWindow::closeButtonPressed()
 {
     if (onClose != nullptr)

@@ -21,6 +21,9 @@ public:
 
     void closeButtonPressed() override;
 
+    /** A dialog to screen readers, which then read its message with its title. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     const juce::String& getAddress() const noexcept { return address; }
 
     /** The texts the window shows, translated. */

@@ -94,6 +94,9 @@ gir1.2-gtk-3.0
 devscripts
 faketime
 diffoscope-minimal
+orca
+speech-dispatcher
+speech-dispatcher-espeak-ng
 "
 
 # `make screenshot`: the window under its own X server, captured with ImageMagick.

@@ -55,6 +55,10 @@ def describe(accessible, depth):
         text = accessible.queryText()
         node["text"] = text.getText(0, -1)
         node["characterCount"] = text.characterCount
+        if text.characterCount > 0:
+            node["textExtents"] = list(text.getRangeExtents(0, text.characterCount, pyatspi.DESKTOP_COORDS))
+    if "Hyperlink" in node["interfaces"]:
+        node["uri"] = accessible.queryHyperlink().getURI(0)
     if depth > 0:
         node["children"] = [describe(accessible[i], depth - 1) for i in range(accessible.childCount)]
     return node

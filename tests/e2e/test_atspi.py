@@ -14,6 +14,7 @@ from harness import (AppTestCase, DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, LE
 PLATFORMS = ("Windows", "Macintosh", "Linux")
 LABELS = RELEASE_LABELS
 INFO_BOUNDS = {name: bounds for name, bounds, _ in INFO_LINKS}
+INFO_ADDRESSES = {bounds: address for _, bounds, address in INFO_LINKS}
 
 # Child positions of the panel's widgets, in child order.
 TERMS_INDEX = 65
@@ -51,7 +52,7 @@ def expected_widgets():
                info("macintoshLink", "Macintosh", "Macintosh home page"),
                info("linuxLink", "Linux", "Linux information page")]
             + [link(n) for n in range(2, 31)]
-            + [("label", "Build version 2.0", "", "Build version 2.0\n", (8, 595, 96, 16)),
+            + [("label", "Build version 2.0", "", "Build version 2.0", (8, 595, 96, 16)),
                info("termsLink", "Terms of Use", "", "Terms of Use"),
                info("trademarksLink", "Trademarks", "", "Trademarks"),
                info("creditLink", "Developed by Brannoch", "", "Developed by Brannoch")])
@@ -102,7 +103,15 @@ class AtspiTests(AtspiTestCase):
                 self.assertEqual((widget["role"], widget["name"], widget["description"]), (role, name, description))
                 self.assertEqual(widget["extents"], [x + bx, y + by, bw, bh])
                 self.assertEqual(widget.get("text"), text)
-                self.assertEqual(widget["actions"], [] if role == "label" else ["click"])
+                self.assertEqual(widget.get("actions"), None if role == "label" else ["click"])
+                # A link that opens nothing has no address; the others give theirs.
+                self.assertEqual(widget.get("uri"), INFO_ADDRESSES.get((bx, by, bw, bh), "") if role == "link"
+                                 else None)
+                # What is drawn lies inside the widget.
+                tx, ty, tw, th = widget.get("textExtents", (x + bx, y + by, 1, 1))
+                self.assertEqual("textExtents" in widget, bool(text))
+                self.assertTrue(tw > 0 and th > 0 and x + bx <= tx and tx + tw <= x + bx + bw
+                                and y + by <= ty and ty + th <= y + by + bh, (tx, ty, tw, th))
 
                 states = {"enabled", "sensitive", "showing", "visible"}
                 if role != "label":
@@ -119,7 +128,11 @@ class AtspiTests(AtspiTestCase):
         self.assertEqual(self.bus.client_json("act", str(LINK1_INDEX)), {"done": True})
         self.assertEqual(self.bus.client_json("act", "0"), {"done": True})
         link1 = self.panel()["children"][LINK1_INDEX]
-        self.assertEqual((link1["name"], link1["text"]), ("Windows 2021.2 installer", "DOWNLOAD"))
+        self.assertEqual((link1["name"], link1["text"], link1["uri"]),
+                         ("Windows 2021.2 installer", "DOWNLOAD", DOWNLOAD_HOST + INSTALLER_PATHS[0]))
+        # The armed link says DOWNLOAD when it is reached; Generate tells what it did.
+        self.assertEqual(link1["description"], "DOWNLOAD")
+        self.assertEqual(self.panel()["children"][0]["description"], "Windows 2021.2 installer: DOWNLOAD")
         self.assertEqual(self.bus.client_json("act", str(LINK1_INDEX)), {"done": True})
         self.assertEqual(self.app.wait_opened(1), [DOWNLOAD_HOST + INSTALLER_PATHS[0]])
 

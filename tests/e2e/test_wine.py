@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -255,6 +256,20 @@ class WinePrefix:
         result = self.wine("wineboot", "-i", timeout=180)
         if result.returncode != 0:
             raise AssertionError("wineboot failed: " + result.stderr)
+        # In the session that made the prefix two service managers run (Debian's
+        # Wine 8.0), and no service starts on demand ("Service database locked",
+        # then a timeout): every COM activation that asks for a local server
+        # waits 3 to 10 s for RpcSs, the framework's first popup among them (its
+        # drop shadow asks for the virtual-desktop manager). The prefix is used
+        # as a user's is, in a later session, where RpcSs starts.
+        self.stop_server()
+        subprocess.run(["wineserver", "-p"], env=self.environment(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for command in (("wineboot",), ("net", "start", "rpcss")):
+            self.wine(*command, timeout=180)
+        result = self.wine("sc", "query", "rpcss", timeout=60)
+        if "RUNNING" not in result.stdout:
+            raise AssertionError("RpcSs does not run in the prefix: " + result.stdout + result.stderr)
         if dpi != 96:
             self.reg("add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi))
 
@@ -296,11 +311,30 @@ class WinePrefix:
     def registry_key_exists(self, key):
         return self.wine("reg", "query", key, timeout=60).returncode == 0
 
-    def remove(self):
+    def stop_server(self):
         subprocess.run(["wineserver", "-k"], env=self.environment(), check=False)
         subprocess.run(["wineserver", "-w"], env=self.environment(), check=False, timeout=60)
+
+    def remove(self):
+        self.stop_server()
         shutil.rmtree(self.path, ignore_errors=True)
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def prefix_processes(prefix, marker):
+    """The ids of the prefix's processes whose command line holds marker."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read()
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                ours = f"WINEPREFIX={prefix.path}".encode() in f.read().split(b"\0")
+        except OSError:
+            continue
+        if ours and marker in command:
+            found.append(entry)
+    return found
 
 
 def panel_pixels(app, bounds, factor=1):
@@ -416,6 +450,17 @@ class ScreenTestCase(WineTestCase, MenuTestCase):
 
 
 class ProgramTests(ScreenTestCase):
+    def open_menu_once_more_if_it_closed(self, app, press):
+        """The menu a key opened. Under Wine on a busy machine the framework's popup
+        sometimes closes by itself 90-140 ms after it opened, before the key is
+        released (a known fault, cause not found, see the README): a second press
+        is allowed once, so a key that never opens the menu still fails."""
+        try:
+            return self.open_menu(app, press)
+        except AssertionError:
+            print("\nthe menu was not seen open: pressing again", file=sys.stderr)
+            return self.open_menu(app, press)
+
     def test_keys_work_from_the_first_moment_and_the_screen_follows_them(self):
         looks = self.linux_looks((1, 15, 30))
         app = self.launch_windows()
@@ -433,7 +478,7 @@ class ProgramTests(ScreenTestCase):
         # The Menu key and Shift+F10 open the link's menu, drawn on the screen.
         for key, press in (("Menu", lambda: held("Menu")), ("shift+F10", lambda: chord("shift", "F10"))):
             with self.subTest(key=key):
-                menu = self.open_menu(app, press)
+                menu = self.open_menu_once_more_if_it_closed(app, press)
                 self.drawn_menu(menu)
                 keys("Escape")
                 self.menu_closed(app)
@@ -482,6 +527,8 @@ class ProgramTests(ScreenTestCase):
             with self.subTest(row=n):
                 self.assertEqual(app.click_to_open(release_link_bounds(n)), DOWNLOAD_HOST + INSTALLER_PATHS[n - 1])
         self.assertEqual(app.opened(), [DOWNLOAD_HOST + INSTALLER_PATHS[n - 1] for n in order])
+        # Wine's browser hands each address on and ends with 0: no failure is told.
+        self.assertEqual(windows_named(app, FAILURE_TITLE), [])
 
     def test_informational_links_open_their_pages(self):
         app = self.launch_windows()
@@ -570,25 +617,142 @@ class BrowserFailureTests(WineTestCase):
         self.assertEndsCleanly(app)
 
 
+    def test_a_browser_that_starts_and_fails_is_told_and_one_that_hands_over_is_not(self):
+        def browser(status):
+            for scheme in ("http", "https"):
+                self.prefix.reg("add", rf"HKCR\{scheme}\shell\open\command", "/ve", "/d",
+                                rf'"C:\windows\system32\cmd.exe" /c exit {status}')
+
+        app = self.launch_windows()
+        (_, handing_over, _), (_, failing, address) = INFO_LINKS[2], INFO_LINKS[3]
+        # A browser that hands the address to one already running ends with 0.
+        browser(0)
+        app.click_bounds(handing_over)
+        browser(3)
+        app.click_bounds(failing)
+        window = wait_for(lambda: (windows_named(app, FAILURE_TITLE) or [None])[0], timeout=10,
+                          what="the Browser Not Started window")
+        set_clipboard("marker")
+        click_in(window, COPY_BUTTON)
+        wait_for(lambda: clipboard() == address, timeout=5, what=f"{address} on the clipboard")
+        # Both browsers have ended, and were looked at since: one window, the failed one's.
+        wait_for(lambda: not prefix_processes(self.prefix, b"cmd.exe"), timeout=30, what="the browsers to end")
+        time.sleep(1)
+        self.assertEqual(windows_named(app, FAILURE_TITLE), [window])
+        keys("Escape")
+        wait_for(lambda: not windows_named(app, FAILURE_TITLE), timeout=10, what="the window to close")
+        self.assertEqual(app.opened(), [])
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+
+
 class InstallerTests(WineTestCase):
     def wait_uninstaller_copies_ended(self):
         """The uninstaller runs on from a copy of itself (in a temporary ~nsu folder),
         started before the first one returns: wait for it to end."""
-        def copies():
-            found = []
-            for entry in os.listdir("/proc"):
-                try:
-                    with open(f"/proc/{entry}/cmdline", "rb") as f:
-                        command = f.read()
-                    with open(f"/proc/{entry}/environ", "rb") as f:
-                        ours = f"WINEPREFIX={self.prefix.path}".encode() in f.read().split(b"\0")
-                except OSError:
-                    continue
-                if ours and b"~nsu" in command:
-                    found.append(entry)
-            return found
+        wait_for(lambda: not prefix_processes(self.prefix, b"~nsu"), timeout=60, what="the uninstaller to end")
 
-        wait_for(lambda: not copies(), timeout=60, what="the uninstaller to end")
+    PROGRAM_FILES = ("Program Files", "Veltrane")
+    ELSEWHERE = ("Tools", "Veltrane")
+    FILES = ["LICENSE.txt", "Uninstall.exe", "veltrane.exe"]
+    SHORTCUT = ("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Veltrane", "Veltrane.lnk")
+
+    def install(self, *args, timeout=180):
+        """A silent install; one that waits for an answer runs into the timeout."""
+        return self.prefix.wine(PACKAGE + ".exe", "/S", *args, timeout=timeout)
+
+    def windows_path(self, parts):
+        return "C:\\" + "\\".join(parts)
+
+    def assert_installed_in(self, parts):
+        folder = self.prefix.drive_c(*parts)
+        self.assertEqual(sorted(os.listdir(folder)), self.FILES)
+        self.assertEqual(self.prefix.registry_value(UNINSTALL_KEY, "UninstallString"),
+                         f'"{self.windows_path(parts)}\\Uninstall.exe"')
+        self.assertEqual(self.prefix.registry_value(UNINSTALL_KEY, "InstallLocation"), self.windows_path(parts))
+        with open(self.prefix.drive_c(*self.SHORTCUT), "rb") as f:
+            self.assertIn(self.windows_path(parts + ("veltrane.exe",)).lower().encode(), f.read().lower())
+
+    def uninstall_and_assert_nothing_left(self, parts):
+        result = self.prefix.wine(self.prefix.drive_c(*parts, "Uninstall.exe"), "/S", timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.wait_uninstaller_copies_ended()
+        for folder in (self.PROGRAM_FILES, self.ELSEWHERE):
+            self.assertFalse(os.path.exists(self.prefix.drive_c(*folder)), folder)
+        self.assertFalse(os.path.exists(os.path.dirname(self.prefix.drive_c(*self.SHORTCUT))))
+        self.assertFalse(self.prefix.registry_key_exists(UNINSTALL_KEY))
+        self.assertFalse(self.prefix.registry_key_exists(r"HKLM\Software\Brannoch"))
+
+    def test_the_pages_passed_with_return_install_and_run_veltrane(self):
+        """Welcome, licence, folder, Start-menu folder and finish, each passed with
+        its default button; the finish page's Run Veltrane is on."""
+        installer = subprocess.Popen(["wine", PACKAGE + ".exe"], env=self.prefix.environment(),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            def pages():
+                return run("xdotool", "search", "--onlyvisible", "--name", "^Veltrane Setup", check=False).stdout.split()
+
+            wait_for(pages, timeout=120, what="the installer")
+            for _ in range(12):
+                time.sleep(1.5)
+                if installer.poll() is not None:
+                    break
+                shown = pages()
+                if shown:
+                    run("xdotool", "windowactivate", "--sync", shown[0], check=False)
+                    keys("Return")
+            self.assertEqual(installer.wait(timeout=60), 0)
+        finally:
+            if installer.poll() is None:
+                installer.kill()
+                installer.wait()
+        self.assert_installed_in(self.PROGRAM_FILES)
+        program = wait_for(lambda: prefix_processes(self.prefix, b"Program Files\\Veltrane\\veltrane.exe"),
+                           timeout=60, what="the program that Run Veltrane started")
+        shown = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--pid", program[0], "--name", "^Veltrane$",
+                                     check=False).stdout.split(), timeout=60, what="its window")
+        run("wmctrl", "-i", "-c", shown[0])
+        wait_for(lambda: not prefix_processes(self.prefix, b"veltrane.exe"), timeout=30, what="the program to end")
+        self.uninstall_and_assert_nothing_left(self.PROGRAM_FILES)
+
+    def test_installing_elsewhere_over_an_install_replaces_it_whole(self):
+        # One Veltrane per machine: the one found through its uninstall entry goes,
+        # its uninstaller and folder with it, and the new one is where it was put.
+        self.assertEqual(self.install().returncode, 0)
+        self.assert_installed_in(self.PROGRAM_FILES)
+        result = self.install("/D=" + self.windows_path(self.ELSEWHERE))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(self.prefix.drive_c(*self.PROGRAM_FILES)), "the old install is left")
+        self.assert_installed_in(self.ELSEWHERE)
+        # And back again, over the same folder too.
+        for parts in (self.PROGRAM_FILES, self.PROGRAM_FILES):
+            result = self.install("/D=" + self.windows_path(parts))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertFalse(os.path.exists(self.prefix.drive_c(*self.ELSEWHERE)), "the old install is left")
+            self.assert_installed_in(parts)
+        self.uninstall_and_assert_nothing_left(self.PROGRAM_FILES)
+
+    def test_a_silent_install_over_a_running_copy_asks_nothing_and_changes_nothing(self):
+        self.assertEqual(self.install().returncode, 0)
+        folder = self.prefix.drive_c(*self.PROGRAM_FILES)
+        before = {name: os.stat(os.path.join(folder, name)).st_mtime_ns for name in self.FILES}
+        app = self.launch_windows(os.path.join(folder, "veltrane.exe"))
+        for where in ((), ("/D=" + self.windows_path(self.ELSEWHERE),)):
+            with self.subTest(where=where):
+                # Status 2: given up by the installer itself, not cancelled by a user (1).
+                result = self.install(*where, timeout=120)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual({name: os.stat(os.path.join(folder, name)).st_mtime_ns for name in self.FILES},
+                                 before)
+                self.assertFalse(os.path.exists(self.prefix.drive_c(*self.ELSEWHERE)), "a folder was made")
+                self.assert_installed_in(self.PROGRAM_FILES)
+                self.assertIsNone(app.process.poll())
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+        # Closed, it is replaced.
+        self.assertEqual(self.install().returncode, 0)
+        self.assertNotEqual(os.stat(os.path.join(folder, "veltrane.exe")).st_mtime_ns, before["veltrane.exe"])
+        self.uninstall_and_assert_nothing_left(self.PROGRAM_FILES)
 
     def test_install_run_refuse_to_remove_a_running_program_then_uninstall_leaves_nothing(self):
         result = self.prefix.wine(PACKAGE + ".exe", "/S", timeout=300)

@@ -1,10 +1,10 @@
 // The seam for Windows: the window shown active, repaints that do not wait for
 // vblanks, the size limits held, the Menu key, and launches judged by
-// ShellExecute's own answer.
+// ShellExecute's own answer and by how the program it started ends.
 #include "platform/PlatformHooks.h"
 
-#include "BrowserLink.h"
 #include "platform/windows/WindowsFirstShow.h"
+#include "platform/windows/WindowsLaunchWatch.h"
 #include "platform/windows/WindowsMenuKey.h"
 #include "platform/windows/WindowsRepaintFallback.h"
 #include "platform/windows/WindowsSizeLimits.h"
@@ -14,18 +14,6 @@ namespace veltrane
 
 namespace
 {
-/** A launch failed when ShellExecute started nothing for it: no association,
-    or a missing program. A browser that starts and then fails is not seen. */
-class WindowsLaunchWatch final : public LaunchWatch
-{
-public:
-    void watchNewestLaunch (std::function<void()> onFailure) override
-    {
-        if (BrowserLink::newestLaunchFailed() && onFailure != nullptr)
-            onFailure();
-    }
-};
-
 class WindowsPlatformHooks final : public PlatformHooks
 {
 public:

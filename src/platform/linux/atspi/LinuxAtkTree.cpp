@@ -1,9 +1,13 @@
 #include "LinuxAtkTree.h"
 
+#include "LinuxAtkHyperlink.h"
 #include "LinuxAtspiLibraries.h"
+#include "LinuxTextExtents.h"
 #include "platform/linux/x11/LinuxDeviceBounds.h"
 
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace veltrane
 {
@@ -17,6 +21,9 @@ struct LinuxAtkTree::Entry
 
     // What was last sent, to tell what changed.
     juce::String sentName, sentDescription, sentText;
+
+    // What the last click on this widget changed in another one ("Windows 2021.2 installer: DOWNLOAD").
+    juce::String toldChange;
 
     // ATK hands out borrowed strings; these keep them alive until the next call.
     std::string nameBuffer, descriptionBuffer;
@@ -97,6 +104,22 @@ std::vector<juce::Component*> exposedChildrenOf (juce::Component& parent)
     return children;
 }
 
+/** The item of a shown popup menu that the framework's highlight is on, if any. */
+juce::Component* highlightedItemOf (juce::Component& menu)
+{
+    for (auto* item : exposedChildrenOf (menu))
+        if (auto* handler = handlerOf (item); handler != nullptr && handler->hasFocus (false))
+            return item;
+
+    return nullptr;
+}
+
+bool isPopupMenu (juce::Component* component)
+{
+    auto* handler = handlerOf (component);
+    return handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu;
+}
+
 bool isExposed (juce::Component& component)
 {
     auto* handler = handlerOf (&component);
@@ -164,7 +187,7 @@ AtkRole roleOf (juce::AccessibilityRole role)
         {R::editableText, ATK_ROLE_ENTRY},
         {R::menuItem, ATK_ROLE_MENU_ITEM},
         {R::menuBar, ATK_ROLE_MENU_BAR},
-        {R::popupMenu, ATK_ROLE_MENU},
+        {R::popupMenu, ATK_ROLE_POPUP_MENU},
         {R::table, ATK_ROLE_TABLE},
         {R::tableHeader, ATK_ROLE_TABLE_COLUMN_HEADER},
         {R::column, ATK_ROLE_TABLE_COLUMN_HEADER},
@@ -204,17 +227,38 @@ juce::String nameOf (LinuxAtkTree::Entry& entry)
     // The title set on the component first: a label's handler would give its raw text.
     const auto title = component->getTitle().isNotEmpty() ? component->getTitle() : handler->getTitle();
 
-    // A window's title is its name.
-    if (title.isEmpty() && component->isOnDesktop())
+    // A window's title is its name; the framework calls every menu window "menu", which its role says.
+    if (title.isEmpty() && component->isOnDesktop() && !isPopupMenu (component))
         return component->getName();
 
     return title;
 }
 
+juce::String drawnTextOf (juce::Component*);
+
+/** The handler's description; without one, what a screen reader would otherwise
+    never tell: what the widget's last click changed elsewhere (spoken at once,
+    as the description of the focused widget changes), or a link's text where it
+    says what its name does not (an armed link's DOWNLOAD). */
 juce::String descriptionOf (LinuxAtkTree::Entry& entry)
 {
-    auto* handler = handlerOf (entry.component.getComponent());
-    return handler != nullptr ? handler->getDescription() : juce::String();
+    auto* component = entry.component.getComponent();
+    auto* handler = handlerOf (component);
+
+    if (handler == nullptr)
+        return {};
+
+    if (const auto description = handler->getDescription(); description.isNotEmpty())
+        return description;
+
+    if (entry.toldChange.isNotEmpty())
+        return entry.toldChange;
+
+    if (dynamic_cast<juce::HyperlinkButton*> (component) != nullptr)
+        if (const auto text = drawnTextOf (component); text.isNotEmpty() && !nameOf (entry).contains (text))
+            return text;
+
+    return {};
 }
 
 /** What the widget shows: a button's or label's text. */
@@ -224,19 +268,18 @@ bool showsText (juce::Component& component)
            dynamic_cast<juce::Label*> (&component) != nullptr;
 }
 
+juce::String drawnTextOf (juce::Component* component)
+{
+    return component != nullptr ? LinuxTextExtents::drawnText (*component) : juce::String();
+}
+
 juce::String shownTextOf (juce::Component* component)
 {
     if (auto* handler = handlerOf (component))
         if (auto* text = handler->getTextInterface())
             return text->getAllText();
 
-    if (auto* button = dynamic_cast<juce::Button*> (component))
-        return button->getButtonText();
-
-    if (auto* label = dynamic_cast<juce::Label*> (component))
-        return label->getText();
-
-    return {};
+    return component != nullptr ? LinuxTextExtents::drawnText (*component) : juce::String();
 }
 
 //==============================================================================
@@ -358,7 +401,11 @@ AtkStateSet* refStateSet (AtkObject* object)
         return states;
     }
 
-    if (component->isEnabled())
+    // A menu item is enabled when it can be chosen; the framework keeps its component enabled.
+    const bool menuItem = handler->getRole() == juce::AccessibilityRole::menuItem;
+
+    if (menuItem ? handler->getActions().contains (juce::AccessibilityActionType::press)
+                 : component->isEnabled())
     {
         atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_ENABLED);
         atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_SENSITIVE);
@@ -374,8 +421,20 @@ AtkStateSet* refStateSet (AtkObject* object)
     if (handler->getCurrentState().isFocusable() && component->getWantsKeyboardFocus())
         atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_FOCUSABLE);
 
-    if (component->hasKeyboardFocus (false))
+    // A menu's highlighted item has the framework's accessibility focus, never the keyboard's;
+    // until an item is highlighted, the menu itself has the focus, as a toolkit's menu has.
+    if (component->hasKeyboardFocus (false) || (menuItem && handler->hasFocus (false)) ||
+        (isPopupMenu (component) && component->isShowing() && highlightedItemOf (*component) == nullptr))
         atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_FOCUSED);
+
+    if (menuItem)
+    {
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_FOCUSABLE);
+        atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_SELECTABLE);
+
+        if (handler->getCurrentState().isSelected())
+            atkLibrary().atk_state_set_add_stateFn (states, ATK_STATE_SELECTED);
+    }
 
     if (component->isOnDesktop())
     {
@@ -491,7 +550,10 @@ std::vector<const ActionName*> actionsOf (AtkAction* object)
 
     if (auto* handler = handlerOf (componentOf (object)))
         for (const auto& action : actionNames)
-            if (handler->getActions().contains (action.type))
+            // A menu item's toggle and focus only move the highlight: choosing it is its one action.
+            if (handler->getActions().contains (action.type) &&
+                (handler->getRole() != juce::AccessibilityRole::menuItem ||
+                 action.type == juce::AccessibilityActionType::press))
                 result.push_back (&action);
 
     return result;
@@ -655,18 +717,58 @@ gint getNSelections (AtkText*)
     return 0;
 }
 
-/** Every text here is one line inside its widget: a range of it lies within the
-    widget's extents. The range is clamped to the text first, so no call walks
-    the offsets a client names. */
+/** The characters' drawn boxes in the screen's device pixels, as the component extents are. */
+juce::Rectangle<int> drawnExtents (AtkText* object, gint start, gint end, AtkCoordType coordType)
+{
+    auto* component = componentOf (object);
+
+    if (component == nullptr || component->getWidth() <= 0 || component->getHeight() <= 0)
+        return {};
+
+    const auto boxes = LinuxTextExtents::characterBounds (*component);
+    start = juce::jlimit (0, (gint) boxes.size(), start);
+    end = juce::jlimit (start, (gint) boxes.size(), end);
+
+    juce::Rectangle<float> drawn;
+
+    for (auto i = start; i < end; ++i)
+        if (const auto& box = boxes[(size_t) i]; !box.isEmpty())
+            drawn = drawn.isEmpty() ? box : drawn.getUnion (box);
+
+    if (drawn.isEmpty())
+        return {};
+
+    gint x = 0, y = 0, width = 0, height = 0;
+    getExtents (as<AtkComponent> (object), &x, &y, &width, &height, coordType);
+    const auto scaleX = (float) width / (float) component->getWidth();
+    const auto scaleY = (float) height / (float) component->getHeight();
+
+    return juce::Rectangle<float> ((float) x + drawn.getX() * scaleX, (float) y + drawn.getY() * scaleY,
+                                   drawn.getWidth() * scaleX, drawn.getHeight() * scaleY)
+        .getSmallestIntegerContainer();
+}
+
+void getCharacterExtents (AtkText* object, gint offset, gint* x, gint* y, gint* width, gint* height,
+                          AtkCoordType coordType)
+{
+    const auto box = offset >= 0 && offset < std::numeric_limits<gint>::max()
+                         ? drawnExtents (object, offset, offset + 1, coordType)
+                         : juce::Rectangle<int>();
+
+    for (auto [out, value] : {std::pair (x, box.getX()), std::pair (y, box.getY()),
+                              std::pair (width, box.getWidth()), std::pair (height, box.getHeight())})
+        if (out != nullptr)
+            *out = value;
+}
+
 void getRangeExtents (AtkText* object, gint start, gint end, AtkCoordType coordType, AtkTextRectangle* rect)
 {
-    const auto length = textOf (object).length();
-    const auto range = juce::Range<int> (start, end).getIntersectionWith ({0, length});
+    if (rect == nullptr)
+        return;
 
-    *rect = {0, 0, 0, 0};
-
-    if (!range.isEmpty())
-        getExtents (as<AtkComponent> (object), &rect->x, &rect->y, &rect->width, &rect->height, coordType);
+    const auto box =
+        drawnExtents (object, start, end < 0 ? std::numeric_limits<gint>::max() : end, coordType);
+    *rect = {box.getX(), box.getY(), box.getWidth(), box.getHeight()};
 }
 
 void initTextInterface (gpointer iface, gpointer)
@@ -679,6 +781,7 @@ void initTextInterface (gpointer iface, gpointer)
     text->get_string_at_offset = getStringAtOffset;
     text->get_text_at_offset = getTextAtOffset;
     text->get_n_selections = getNSelections;
+    text->get_character_extents = getCharacterExtents;
     text->get_range_extents = getRangeExtents;
 }
 
@@ -717,7 +820,26 @@ GType accessibleType()
     return type;
 }
 
-/** Buttons and labels: with actions and the text they show. */
+/** Labels: the text they show. */
+GType labelType()
+{
+    static const GType type = []
+    {
+        GTypeInfo info{};
+        info.class_size = sizeof (VeltraneAccessibleClass);
+        info.instance_size = sizeof (VeltraneAccessible);
+
+        const auto t = atkLibrary().g_type_register_staticFn (accessibleType(), "VeltraneAccessibleLabel",
+                                                              &info, GTypeFlags{});
+        const GInterfaceInfo text{initTextInterface, nullptr, nullptr};
+        atkLibrary().g_type_add_interface_staticFn (t, atkLibrary().atk_text_get_typeFn(), &text);
+        return t;
+    }();
+
+    return type;
+}
+
+/** Buttons: the text they show and their actions. */
 GType controlType()
 {
     static const GType type = []
@@ -726,12 +848,69 @@ GType controlType()
         info.class_size = sizeof (VeltraneAccessibleClass);
         info.instance_size = sizeof (VeltraneAccessible);
 
-        const auto t = atkLibrary().g_type_register_staticFn (accessibleType(), "VeltraneAccessibleControl",
+        const auto t = atkLibrary().g_type_register_staticFn (labelType(), "VeltraneAccessibleControl", &info,
+                                                              GTypeFlags{});
+        const GInterfaceInfo action{initActionInterface, nullptr, nullptr};
+        atkLibrary().g_type_add_interface_staticFn (t, atkLibrary().atk_action_get_typeFn(), &action);
+        return t;
+    }();
+
+    return type;
+}
+
+/** Menu items: their actions. */
+GType menuItemType()
+{
+    static const GType type = []
+    {
+        GTypeInfo info{};
+        info.class_size = sizeof (VeltraneAccessibleClass);
+        info.instance_size = sizeof (VeltraneAccessible);
+
+        const auto t = atkLibrary().g_type_register_staticFn (accessibleType(), "VeltraneAccessibleMenuItem",
                                                               &info, GTypeFlags{});
         const GInterfaceInfo action{initActionInterface, nullptr, nullptr};
-        const GInterfaceInfo text{initTextInterface, nullptr, nullptr};
         atkLibrary().g_type_add_interface_staticFn (t, atkLibrary().atk_action_get_typeFn(), &action);
-        atkLibrary().g_type_add_interface_staticFn (t, atkLibrary().atk_text_get_typeFn(), &text);
+        return t;
+    }();
+
+    return type;
+}
+
+/** Links: buttons with the address they open. */
+GType linkType()
+{
+    static const GType type = []
+    {
+        GTypeInfo info{};
+        info.class_size = sizeof (VeltraneAccessibleClass);
+        info.instance_size = sizeof (VeltraneAccessible);
+
+        const auto t = atkLibrary().g_type_register_staticFn (controlType(), "VeltraneAccessibleLink", &info,
+                                                              GTypeFlags{});
+        const GInterfaceInfo hyperlink{LinuxAtkHyperlink::initImplementation, nullptr,
+                                       reinterpret_cast<gpointer> (&componentOf)};
+        atkLibrary().g_type_add_interface_staticFn (t, atkLibrary().atk_hyperlink_impl_get_typeFn(),
+                                                    &hyperlink);
+        return t;
+    }();
+
+    return type;
+}
+
+/** Windows: what atk-bridge hears their activation from. */
+GType windowType()
+{
+    static const GType type = []
+    {
+        GTypeInfo info{};
+        info.class_size = sizeof (VeltraneAccessibleClass);
+        info.instance_size = sizeof (VeltraneAccessible);
+
+        const auto t = atkLibrary().g_type_register_staticFn (accessibleType(), "VeltraneAccessibleWindow",
+                                                              &info, GTypeFlags{});
+        const GInterfaceInfo window{nullptr, nullptr, nullptr};
+        atkLibrary().g_type_add_interface_staticFn (t, atkLibrary().atk_window_get_typeFn(), &window);
         return t;
     }();
 
@@ -806,6 +985,28 @@ void utilRemoveGlobalEventListener (guint listenerId)
     emissionHooks().erase (found);
 }
 
+/** The interfaces a component's object offers. */
+GType typeFor (juce::Component* component)
+{
+    if (component == nullptr)
+        return accessibleType();
+
+    if (component->isOnDesktop())
+        return windowType();
+
+    if (dynamic_cast<juce::HyperlinkButton*> (component) != nullptr)
+        return linkType();
+
+    if (dynamic_cast<juce::Button*> (component) != nullptr)
+        return controlType();
+
+    if (auto* handler = handlerOf (component);
+        handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+        return menuItemType();
+
+    return showsText (*component) ? labelType() : accessibleType();
+}
+
 void installUtility()
 {
     // Class structures live as long as the type system; this reference is never given back.
@@ -820,6 +1021,8 @@ void installUtility()
     // The bridge looks the signals up by their types' names when it adds its
     // listeners; an interface's signals exist once a class implementing it does.
     atkLibrary().g_type_class_refFn (controlType());
+    atkLibrary().g_type_class_refFn (windowType());
+    atkLibrary().g_type_class_refFn (linkType());
 }
 } // namespace
 
@@ -832,12 +1035,28 @@ LinuxAtkTree::LinuxAtkTree()
     currentTree = this;
     lastFocused = juce::Component::getCurrentlyFocusedComponent();
     juce::Desktop::getInstance().addFocusChangeListener (this);
+
+    // The windows there are now are no news.
+    for (auto* window : windows())
+    {
+        keepWindow ((int) shownWindows.size(), objectFor (window));
+        shownWindows.emplace_back (window);
+    }
+
+    // A window that already has the desktop's focus is told once the bridge is up.
+    triggerAsyncUpdate();
+
+    // The framework misses the loss of the desktop's focus when the window
+    // manager gives it to another program's window: it is looked at again and again.
+    startTimer (250);
 }
 
 LinuxAtkTree::~LinuxAtkTree()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     cancelPendingUpdate();
+    stopTimer();
+    forgetWindows();
 
     if (currentTree == this)
         currentTree = nullptr;
@@ -873,8 +1092,7 @@ LinuxAtkTree::Entry& LinuxAtkTree::makeEntry (juce::Component* component)
     entry->component = component;
     entry->isRoot = component == nullptr;
 
-    const auto type = component != nullptr && showsText (*component) ? controlType() : accessibleType();
-    entry->object = static_cast<AtkObject*> (atkLibrary().g_object_newFn (type, nullptr));
+    entry->object = static_cast<AtkObject*> (atkLibrary().g_object_newFn (typeFor (component), nullptr));
     static_cast<VeltraneAccessible*> (static_cast<void*> (entry->object))->entry = entry.get();
     atkLibrary().atk_object_initializeFn (entry->object, nullptr);
 
@@ -940,6 +1158,16 @@ void LinuxAtkTree::populate()
 
 void LinuxAtkTree::sendChanges()
 {
+    // What a click changed elsewhere is told by the clicked widget, which has the focus.
+    if (auto* clicked = std::exchange (lastClicked, nullptr).getComponent())
+        if (const auto found = byComponent.find (clicked);
+            found != byComponent.end() && found->second->component.getComponent() == clicked)
+            for (auto& entry : entries)
+                if (entry.get() != found->second && !entry->isRoot && entry->component != nullptr)
+                    if (const auto text = shownTextOf (entry->component.getComponent());
+                        text != entry->sentText)
+                        found->second->toldChange = nameOf (*entry) + ": " + text;
+
     for (auto& entry : entries)
     {
         if (entry->isRoot || entry->component == nullptr)
@@ -974,6 +1202,9 @@ void LinuxAtkTree::sendChanges()
 
 void LinuxAtkTree::globalFocusChanged (juce::Component* focused)
 {
+    if (updateActiveWindow())
+        return;
+
     // The framework keeps the focus on a component that wants none when a click lands there.
     auto* previous = lastFocused.getComponent();
     lastFocused = focused;
@@ -988,8 +1219,10 @@ void LinuxAtkTree::globalFocusChanged (juce::Component* focused)
         atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_FOCUSED, TRUE);
 }
 
-void LinuxAtkTree::buttonClicked (juce::Button*)
+void LinuxAtkTree::buttonClicked (juce::Button* button)
 {
+    lastClicked = button;
+
     // After every listener has run, the panel's own included.
     triggerAsyncUpdate();
 }
@@ -1025,8 +1258,145 @@ void LinuxAtkTree::releaseGone()
 
 void LinuxAtkTree::handleAsyncUpdate()
 {
+    updateActiveWindow();
     sendChanges();
     releaseGone();
+}
+
+void LinuxAtkTree::timerCallback()
+{
+    updateActiveWindow();
+    updateWindows();
+    const bool menuShown = updateMenuHighlight();
+
+    // A menu's highlight moves with every arrow key: looked at often while one is shown.
+    startTimer (menuShown ? 40 : 250);
+}
+
+// The objects of the windows last announced, kept until their removal is told:
+// a gone window's entry may be let go before then.
+void LinuxAtkTree::keepWindow (int index, AtkObject* object)
+{
+    if (object != nullptr)
+        byWindowIndex[index] = static_cast<AtkObject*> (atkLibrary().g_object_refFn (object));
+}
+
+void LinuxAtkTree::forgetWindows()
+{
+    for (auto& [index, object] : byWindowIndex)
+        atkLibrary().g_object_unrefFn (object);
+
+    byWindowIndex.clear();
+    shownWindows.clear();
+}
+
+void LinuxAtkTree::updateWindows()
+{
+    std::vector<juce::Component*> now = windows();
+    std::vector<juce::Component*> before;
+
+    for (auto& window : shownWindows)
+        before.push_back (window.getComponent());
+
+    if (now == before)
+        return;
+
+    // Gone ones first, by their last index; then the new ones where they are now.
+    for (int i = (int) before.size(); --i >= 0;)
+        if (std::find (now.begin(), now.end(), before[(size_t) i]) == now.end())
+            if (auto found = byWindowIndex.find (i); found != byWindowIndex.end())
+                if (auto* object = found->second)
+                    atkLibrary().g_signal_emit_by_nameFn (getRoot(), "children-changed::remove", i, object);
+
+    forgetWindows();
+
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        auto* object = objectFor (now[i]);
+        shownWindows.emplace_back (now[i]);
+        keepWindow ((int) i, object);
+
+        if (std::find (before.begin(), before.end(), now[i]) == before.end() && object != nullptr)
+        {
+            populate();
+            atkLibrary().g_signal_emit_by_nameFn (getRoot(), "children-changed::add", (gint) i, object);
+        }
+    }
+}
+
+bool LinuxAtkTree::updateMenuHighlight()
+{
+    juce::Component* holder = nullptr;
+
+    for (auto* window : windows())
+        if (isPopupMenu (window))
+            if (auto* highlighted = highlightedItemOf (*window); highlighted != nullptr || holder == nullptr)
+                holder = highlighted != nullptr ? highlighted : window;
+
+    auto* previous = lastHighlighted.getComponent();
+
+    if (previous == holder && (holder != nullptr || !menuHadFocus))
+        return holder != nullptr;
+
+    lastHighlighted = holder;
+
+    if (auto* object = objectFor (previous))
+        atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_FOCUSED, FALSE);
+
+    if (auto* object = objectFor (holder))
+        atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_FOCUSED, TRUE);
+
+    // A closed menu gives the focus back to where the keyboard's is: told again, as a toolkit does.
+    if (holder == nullptr && std::exchange (menuHadFocus, false))
+        if (auto* object = objectFor (juce::Component::getCurrentlyFocusedComponent()))
+            atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_FOCUSED, TRUE);
+
+    menuHadFocus = holder != nullptr;
+    return menuHadFocus;
+}
+
+bool LinuxAtkTree::updateActiveWindow()
+{
+    juce::Component* focusedWindow = nullptr;
+
+    for (auto* window : windows())
+        if (auto* peer = window->getPeer(); peer != nullptr && peer->isFocused())
+            focusedWindow = window;
+
+    auto* previous = activeWindow.getComponent();
+
+    if (previous == focusedWindow)
+        return false;
+
+    activeWindow = focusedWindow;
+
+    if (auto* object = objectFor (previous))
+    {
+        atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_ACTIVE, FALSE);
+        atkLibrary().g_signal_emit_by_nameFn (object, "deactivate");
+    }
+
+    auto* object = objectFor (focusedWindow);
+
+    if (object == nullptr)
+        return false;
+
+    // A screen reader says where the focus is in a window it has just been told of.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* focusedObject = focusedWindow->isParentOf (focused) ? objectFor (focused) : nullptr;
+
+    if (auto* before = objectFor (lastFocused.getComponent()); before != nullptr && before != focusedObject)
+        atkLibrary().atk_object_notify_state_changeFn (before, ATK_STATE_FOCUSED, FALSE);
+
+    atkLibrary().atk_object_notify_state_changeFn (object, ATK_STATE_ACTIVE, TRUE);
+    atkLibrary().g_signal_emit_by_nameFn (object, "activate");
+
+    if (focusedObject == nullptr)
+        return false;
+
+    lastFocused = focused;
+    atkLibrary().atk_object_notify_state_changeFn (focusedObject, ATK_STATE_FOCUSED, TRUE);
+    return true;
 }
 
 } // namespace veltrane

@@ -22,15 +22,19 @@ namespace veltrane
     is the application object, its desktop windows, and under each the
     components that have something to tell, in child order. The framework
     sends no accessibility events on Linux, so this tree sends them itself:
-    focus when the keyboard focus moves, and name, description and shown
-    text when a click has changed them.
+    focus when the keyboard focus moves, a window's activation when it gains
+    or loses the desktop's focus (then where the focus is in it), and name,
+    description and shown text when a click has changed them. What a click
+    changed in another widget becomes the clicked widget's description, which
+    a screen reader speaks at once: Orca presents no change elsewhere.
 
     Everything runs on the message thread: the bridge calls in from GLib
     sources that the message thread dispatches. */
 class LinuxAtkTree final : private juce::FocusChangeListener,
                            private juce::Button::Listener,
                            private juce::ComponentListener,
-                           private juce::AsyncUpdater
+                           private juce::AsyncUpdater,
+                           private juce::Timer
 {
 public:
     LinuxAtkTree();
@@ -69,13 +73,25 @@ private:
     void buttonClicked (juce::Button*) override;
     void componentBeingDeleted (juce::Component&) override;
     void handleAsyncUpdate() override;
+    void timerCallback() override;
+    void updateWindows();
+    void keepWindow (int index, AtkObject*);
+    void forgetWindows();
+    bool updateMenuHighlight(); // true while a menu is shown
 
     Entry& makeEntry (juce::Component*);
+    bool updateActiveWindow(); // true when it has told the focus too
 
     std::vector<std::unique_ptr<Entry>> entries;
     std::map<juce::Component*, Entry*> byComponent;
     Entry* rootEntry = nullptr;
     juce::Component::SafePointer<juce::Component> lastFocused;
+    juce::Component::SafePointer<juce::Component> activeWindow;
+    juce::Component::SafePointer<juce::Button> lastClicked;
+    juce::Component::SafePointer<juce::Component> lastHighlighted; // a menu or its highlighted item
+    bool menuHadFocus = false;
+    std::vector<juce::Component::SafePointer<juce::Component>> shownWindows;
+    std::map<int, AtkObject*> byWindowIndex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxAtkTree)
 };

@@ -12,6 +12,7 @@
 #include "LinuxAtspiBridge.h"
 
 #include "LinuxAccessibilityBus.h"
+#include "LinuxAtkKeys.h"
 #include "LinuxAtspiGuard.h"
 #include "LinuxAtspiLibraries.h"
 #include "LinuxAtkTree.h"
@@ -39,6 +40,8 @@ LinuxAtspiBridge::LinuxAtspiBridge()
     if (!loop->isRunning())
         return;
 
+    // Before the bridge starts: it registers its key listener as it does.
+    keys = std::make_unique<LinuxAtkKeys>();
     tree = std::make_unique<LinuxAtkTree>();
     tree->populate();
 
@@ -62,6 +65,8 @@ LinuxAtspiBridge::~LinuxAtspiBridge()
         atkLibrary().atk_bridge_adaptor_cleanupFn();
         tree.reset();
     }
+
+    keys.reset();
 
     loop.reset();
 }

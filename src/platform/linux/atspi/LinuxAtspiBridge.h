@@ -7,6 +7,7 @@
 namespace veltrane
 {
 
+class LinuxAtkKeys;
 class LinuxAtkTree;
 class LinuxAtspiGuard;
 class LinuxGLibLoop;
@@ -29,6 +30,7 @@ public:
 
 private:
     std::unique_ptr<LinuxGLibLoop> loop;
+    std::unique_ptr<LinuxAtkKeys> keys;
     std::unique_ptr<LinuxAtkTree> tree;
     std::unique_ptr<LinuxAtspiGuard> guard;
     bool connected = false;

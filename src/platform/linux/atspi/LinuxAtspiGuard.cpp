@@ -59,6 +59,7 @@ constexpr int localeCategories[] = {LC_MESSAGES, LC_COLLATE, LC_CTYPE, LC_MONETA
     X (g_type_check_instance_is_a)                                                                           \
     X (atk_action_get_type)                                                                                  \
     X (atk_text_get_type)                                                                                    \
+    X (atk_hyperlink_impl_get_type)                                                                          \
     X (atk_text_get_range_extents)                                                                           \
     X (atk_object_get_parent)
 
@@ -123,6 +124,9 @@ bool implements (const LinuxAtspiGuard::Target& target, const std::string& name)
 
     if (shortName == "Text")
         return target.hasText;
+
+    if (shortName == "Hyperlink")
+        return target.hasHyperlink;
 
     return false;
 }
@@ -242,8 +246,8 @@ DBusMessage* replyTo (DBusMessage* message, AtkObject* object, const LinuxAtspiG
 
         if (verdict.rangeStart < verdict.rangeEnd)
             VELTRANE_CALL (atk_text_get_range_extents)
-            (reinterpret_cast<AtkText*> (object), verdict.rangeStart, verdict.rangeEnd,
-             (AtkCoordType) verdict.coordType, &rect);
+        (reinterpret_cast<AtkText*> (object), verdict.rangeStart, verdict.rangeEnd,
+         (AtkCoordType) verdict.coordType, &rect);
 
         VELTRANE_CALL (dbus_message_append_args)
         (reply, DBUS_TYPE_INT32, &rect.x, DBUS_TYPE_INT32, &rect.y, DBUS_TYPE_INT32, &rect.width,
@@ -287,6 +291,7 @@ DBusHandlerResult filter (DBusConnection* connection, DBusMessage* message, void
         target.isApplication = object == tree.getRoot();
         target.hasAction = isInstanceOf (object, VELTRANE_CALL (atk_action_get_type)());
         target.hasText = isInstanceOf (object, VELTRANE_CALL (atk_text_get_type)());
+        target.hasHyperlink = isInstanceOf (object, VELTRANE_CALL (atk_hyperlink_impl_get_type)());
 
         // The bridge walks from a Collection call's current object up to the collection.
         if (!call.texts.empty() && !call.signature.empty() && call.signature[0] == 'o' &&
@@ -425,7 +430,7 @@ LinuxAtspiGuard::~LinuxAtspiGuard()
 {
     if (connection != nullptr)
         VELTRANE_CALL (dbus_connection_remove_filter)
-        (static_cast<DBusConnection*> (connection), filter, &tree);
+    (static_cast<DBusConnection*> (connection), filter, &tree);
 }
 
 } // namespace veltrane

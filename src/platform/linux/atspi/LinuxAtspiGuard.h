@@ -47,6 +47,9 @@ public:
         /** Whether the object a call names first (Collection's current object) is
             this one or lies under it. */
         bool holdsNamedObject = false, namedObjectIsThis = false;
+
+        /** A link's: its address. */
+        bool hasHyperlink = false;
     };
 
     /** A call's interface, member, signature and its top-level arguments:

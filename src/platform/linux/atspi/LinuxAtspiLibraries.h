@@ -23,6 +23,8 @@ namespace veltrane
     X (g_object_ref)                                                                                         \
     X (g_object_unref)                                                                                       \
     X (g_object_notify)                                                                                      \
+    X (g_object_get_data)                                                                                    \
+    X (g_object_set_data_full)                                                                               \
     X (g_signal_lookup)                                                                                      \
     X (g_signal_emit_by_name)                                                                                \
     X (g_signal_add_emission_hook)                                                                           \
@@ -38,6 +40,9 @@ namespace veltrane
     X (atk_action_get_type)                                                                                  \
     X (atk_text_get_type)                                                                                    \
     X (atk_util_get_type)                                                                                    \
+    X (atk_window_get_type)                                                                                  \
+    X (atk_hyperlink_get_type)                                                                               \
+    X (atk_hyperlink_impl_get_type)                                                                          \
     X (atk_object_initialize)                                                                                \
     X (atk_object_notify_state_change)                                                                       \
     X (atk_state_set_new)                                                                                    \

@@ -7,6 +7,7 @@
 #include "platform/linux/atspi/LinuxAtkTree.h"
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -232,9 +233,9 @@ TEST_F (AtkTreeTest, TheActionRunsAfterTheCallReturnsAndUnknownActionsDoNothing)
     EXPECT_TRUE (toggle.getToggleState());
     window.removeChildComponent (&toggle);
 
-    // A label has nothing to press.
-    EXPECT_EQ (atk_action_get_n_actions (ATK_ACTION (child (1))), 0);
-    EXPECT_FALSE (atk_action_do_action (ATK_ACTION (child (1)), 0));
+    // A label has nothing to press, and offers no actions at all.
+    EXPECT_FALSE (ATK_IS_ACTION (child (1)));
+    EXPECT_TRUE (ATK_IS_TEXT (child (1)));
 }
 
 TEST_F (AtkTreeTest, TheShownTextIsReadInRangesAndUnits)
@@ -279,6 +280,46 @@ TEST_F (AtkTreeTest, TheShownTextIsReadInRangesAndUnits)
         EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (got.get())),
                    juce::String ("Press me now").substring (start, end));
     }
+}
+
+TEST_F (AtkTreeTest, ALabelReadsAsItIsDrawnOnOneLine)
+{
+    EXPECT_EQ (textOf (child (1)), "Some text");
+    EXPECT_EQ (atk_text_get_character_count (ATK_TEXT (child (1))), 9);
+}
+
+TEST_F (AtkTreeTest, OnlyLinksHaveAHyperlinkWhoseAddressFollowsTheirs)
+{
+    EXPECT_FALSE (ATK_IS_HYPERLINK_IMPL (child (0)));
+    EXPECT_FALSE (ATK_IS_HYPERLINK_IMPL (child (1)));
+    ASSERT_TRUE (ATK_IS_HYPERLINK_IMPL (child (2)));
+
+    auto uriOf = [this]
+    {
+        auto* hyperlink = atk_hyperlink_impl_get_hyperlink (ATK_HYPERLINK_IMPL (child (2)));
+        EXPECT_NE (hyperlink, nullptr);
+        EXPECT_EQ (atk_hyperlink_get_n_anchors (hyperlink), 1);
+        EXPECT_EQ (atk_hyperlink_get_object (hyperlink, 0), child (2));
+        EXPECT_EQ (atk_hyperlink_get_object (hyperlink, 1), nullptr);
+        EXPECT_EQ (atk_hyperlink_get_uri (hyperlink, 1), nullptr);
+        EXPECT_TRUE (atk_hyperlink_is_valid (hyperlink));
+        OwnedString uri (atk_hyperlink_get_uri (hyperlink, 0));
+        g_object_unref (hyperlink);
+        return uri == nullptr ? juce::String ("(none)") : juce::String (juce::CharPointer_UTF8 (uri.get()));
+    };
+
+    // A link that opens nothing has no address; armed, it has the one it opens.
+    EXPECT_EQ (uriOf(), "(none)");
+    link.setURL (juce::URL ("https://downloads.example.org/ipp/w_ipp_2021.2.dmg"));
+    link.setButtonText ("DOWNLOAD");
+    EXPECT_EQ (uriOf(), "https://downloads.example.org/ipp/w_ipp_2021.2.dmg");
+
+    // Once its widget is gone the hyperlink answers as invalid, with no address.
+    auto* hyperlink = atk_hyperlink_impl_get_hyperlink (ATK_HYPERLINK_IMPL (child (2)));
+    tree.reset();
+    EXPECT_FALSE (atk_hyperlink_is_valid (hyperlink));
+    EXPECT_EQ (atk_hyperlink_get_uri (hyperlink, 0), nullptr);
+    g_object_unref (hyperlink);
 }
 
 TEST_F (AtkTreeTest, AnObjectWhoseWidgetIsGoneAnswersAsDefunct)
@@ -355,6 +396,111 @@ TEST_F (AtkTreeTest, ExtentsAreWhereTheWidgetIsOnTheScreen)
 
 namespace
 {
+/** Where the widget's paint puts ink, in device pixels from its top left. */
+juce::Rectangle<int> inkOf (juce::Component& component, float scale)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+    juce::Rectangle<int> ink;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0x40)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                    : ink.getUnion (juce::Rectangle<int> (x, y, 1, 1));
+
+    return ink;
+}
+
+juce::Rectangle<int> rangeExtents (AtkObject* object, int start, int end)
+{
+    AtkTextRectangle r{-9, -9, -9, -9};
+    atk_text_get_range_extents (ATK_TEXT (object), start, end, ATK_XY_WINDOW, &r);
+    return {r.x, r.y, r.width, r.height};
+}
+
+juce::Rectangle<int> characterExtents (AtkObject* object, int offset, AtkCoordType coords = ATK_XY_WINDOW)
+{
+    gint x = -9, y = -9, w = -9, h = -9;
+    atk_text_get_character_extents (ATK_TEXT (object), offset, &x, &y, &w, &h, coords);
+    return {x, y, w, h};
+}
+
+juce::Rectangle<int> windowExtents (AtkObject* object)
+{
+    gint x = -9, y = -9, w = -9, h = -9;
+    atk_component_get_extents (ATK_COMPONENT (object), &x, &y, &w, &h, ATK_XY_WINDOW);
+    return {x, y, w, h};
+}
+} // namespace
+
+// Also run on a desktop scaled to 200 %, where the test says which factor it expects.
+TEST_F (AtkTreeTest, TextExtentsAreWhereTheTextIsDrawn)
+{
+    const auto scale = (float) window.getPeer()->getPlatformScaleFactor();
+    const auto* expected = std::getenv ("VELTRANE_TEST_DESKTOP_SCALE");
+    EXPECT_EQ (scale, expected != nullptr ? std::atof (expected) : 1.0);
+
+    // Text only as wide as it is, so that where it lands shows; every widget paints its text alone.
+    link.setButtonText ("DOWNLOAD");
+    button.setButtonText ("Go");
+    label.setColour (juce::Label::textColourId, juce::Colours::black);
+    link.setColour (juce::HyperlinkButton::textColourId, juce::Colours::black);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    button.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
+
+    struct Widget
+    {
+        juce::Component* component;
+        int length;
+    };
+
+    for (const auto& [component, length] : {Widget{&link, 8}, Widget{&button, 2}, Widget{&label, 9}})
+    {
+        SCOPED_TRACE (component->getTitle() + component->getName());
+        auto* object = tree->objectFor (component);
+        const auto widget = windowExtents (object);
+        const auto all = rangeExtents (object, 0, length);
+
+        // Inside the widget, each character's box inside the whole text's, left to right.
+        EXPECT_TRUE (widget.contains (all)) << widget.toString() << " / " << all.toString();
+        EXPECT_EQ (rangeExtents (object, 0, 1), characterExtents (object, 0));
+        auto previous = juce::Rectangle<int>();
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto box = characterExtents (object, i);
+            EXPECT_FALSE (box.isEmpty()) << i;
+            EXPECT_TRUE (all.contains (box)) << i << " " << box.toString();
+            EXPECT_GE (box.getX(), previous.getRight() - 1) << i;
+            previous = box;
+        }
+
+        // On the screen, where the window's contents are.
+        gint wx = 0, wy = 0;
+        atk_component_get_extents (ATK_COMPONENT (windowObject()), &wx, &wy, nullptr, nullptr, ATK_XY_SCREEN);
+        EXPECT_EQ (characterExtents (object, 0, ATK_XY_SCREEN).getPosition(),
+                   characterExtents (object, 0).getPosition() + juce::Point<int> (wx, wy));
+
+        // Nothing outside the text.
+        EXPECT_TRUE (characterExtents (object, length).isEmpty());
+        EXPECT_TRUE (characterExtents (object, -1).isEmpty());
+        EXPECT_TRUE (rangeExtents (object, length - 1, length + 5) == characterExtents (object, length - 1));
+
+        // Where the paint puts ink: across to a pixel or two, and the ink inside the box's height.
+        const auto local = all - widget.getPosition();
+        const auto ink = inkOf (*component, scale);
+        EXPECT_NEAR (local.getX(), ink.getX(), 2.0f * scale) << ink.toString() << " / " << local.toString();
+        EXPECT_NEAR (local.getRight(), ink.getRight(), 3.0f * scale)
+            << ink.toString() << " / " << local.toString();
+        EXPECT_LE (local.getY(), ink.getY() + scale) << ink.toString() << " / " << local.toString();
+        EXPECT_GE (local.getBottom(), ink.getBottom() - 2.0f * scale)
+            << ink.toString() << " / " << local.toString();
+    }
+}
+
+namespace
+{
 std::vector<juce::String> heard;
 
 gboolean recordInsert (GSignalInvocationHint*, guint count, const GValue* values, gpointer)
@@ -381,6 +527,43 @@ gboolean recordState (GSignalInvocationHint*, guint count, const GValue* values,
 }
 } // namespace
 
+TEST_F (AtkTreeTest, WhatAClickChangedElsewhereIsToldByTheClickedWidgetAndShownByTheLink)
+{
+    tree->populate();
+    veltrane::test::runPendingMessages();
+    const guint listener = atk_add_global_event_listener (recordProperty, "Gtk:AtkObject:property-change");
+    heard.clear();
+
+    // As Generate, which has no description of its own, arms its row's link, which has a name.
+    button.setDescription ({});
+    link.setTitle ("A link");
+    button.onClick = [this] { link.setButtonText ("DOWNLOAD"); };
+    button.triggerClick();
+    veltrane::test::runPendingMessages();
+    veltrane::test::runPendingMessages();
+
+    EXPECT_EQ (juce::String (atk_object_get_description (child (0))), "A link: DOWNLOAD");
+    EXPECT_NE (std::find (heard.begin(), heard.end(), "property accessible-description"), heard.end());
+
+    // The link itself: its name stays, its text, which its name does not say, is its description.
+    EXPECT_EQ (nameOf (child (2)), "A link");
+    EXPECT_EQ (juce::String (atk_object_get_description (child (2))), "DOWNLOAD");
+
+    // A click that changes nothing tells nothing new; a description of the widget's own wins.
+    heard.clear();
+    button.triggerClick();
+    veltrane::test::runPendingMessages();
+    veltrane::test::runPendingMessages();
+    EXPECT_TRUE (heard.empty()) << heard.size();
+    EXPECT_EQ (juce::String (atk_object_get_description (child (0))), "A link: DOWNLOAD");
+    button.setDescription ("Presses it");
+    EXPECT_EQ (juce::String (atk_object_get_description (child (0))), "Presses it");
+    link.setDescription ("Opens the page");
+    EXPECT_EQ (juce::String (atk_object_get_description (child (2))), "Opens the page");
+
+    atk_remove_global_event_listener (listener);
+}
+
 TEST_F (AtkTreeTest, ChangesReachListenersAddedTheWayTheBridgeAddsThem)
 {
     // Through the utility class, as atk-bridge adds its listeners: no toolkit, no events.
@@ -397,8 +580,10 @@ TEST_F (AtkTreeTest, ChangesReachListenersAddedTheWayTheBridgeAddsThem)
     EXPECT_EQ (atk_add_global_event_listener (recordInsert, "Gtk:AtkText:no-such-signal"), 0u);
     EXPECT_EQ (atk_add_global_event_listener (recordInsert, "window:create"), 0u);
 
-    // As the bridge starts: every widget's object made, so that every click is heard.
+    // As the bridge starts: every widget's object made, so that every click is heard;
+    // the window's activation, when it has the desktop's focus, is told first.
     tree->populate();
+    veltrane::test::runPendingMessages();
     heard.clear();
     tree->sendChanges();
     EXPECT_TRUE (heard.empty());

@@ -1,0 +1,114 @@
+"""Veltrane with Orca itself, as a blind user meets it: what Orca says when the
+window opens, on Tab and Shift+Tab, when Generate arms a link, when the armed
+link is reached, on Where Am I (which must open nothing) and in the link's
+context menu. The same harness
+runs once on a small GTK 3 window, so that a broken harness fails too.
+
+Each test is one Orca session; every utterance goes to the test's output, so a
+run shows what Orca said at each step."""
+
+import os
+import subprocess
+import sys
+import unittest
+
+from atspi_bus import client_python
+from harness import run
+from orca_session import Orca
+from test_atspi import AtspiTestCase
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def keys(*names):
+    return lambda: run("xdotool", "key", "--delay", "80", *names)
+
+
+class OrcaTestCase(AtspiTestCase):
+    def setUp(self):
+        super().setUp()
+        self.bus = self.session()
+        self.orca = Orca(self.bus.env)
+        self.addCleanup(self.orca.close)
+        self.steps = []
+
+    def step(self, name, said):
+        self.steps.append((name, said))
+        print(f"{self.id().rsplit('.', 1)[-1]}: {name}: {said}", file=sys.stderr)
+        return said
+
+    def says(self, name, action, expected):
+        return self.step(name, self.orca.says_after(action, expected))
+
+
+class OrcaTests(OrcaTestCase):
+    """Veltrane started first, then Orca: the screen reader finds the window that is already there."""
+
+    def test_what_orca_says_at_each_step(self):
+        app = self.launch(env=self.bus.env)
+        self.orca.start()
+
+        # The window is read when Orca starts, with the control that has the focus.
+        said = self.says("opens", lambda: None, ["Veltrane frame", "Terms of Use link"])
+
+        # Keys are echoed: Orca hears them before the panel does.
+        said = self.says("Tab", keys("Tab"), ["tab", "Trademarks link"])
+        said = self.says("Shift+Tab", keys("shift+Tab"), ["shift", "Terms of Use link"])
+        said = self.says("Tab x4", keys("Tab", "Tab", "Tab", "Tab"),
+                         ["Generate Windows 2021.2 download link push button"])
+
+        # Arming is told at once, and an armed link is reached as DOWNLOAD.
+        said = self.says("Space on Generate", keys("space"), ["Windows 2021.2 installer: DOWNLOAD"])
+        said = self.says("Tab to the link", keys("Tab"), ["Windows 2021.2 installer link", "DOWNLOAD"])
+
+        # Where Am I (KP_Enter) is Orca's: it tells the link by its text with its address's kind
+        # (from the link's hyperlink), and opens nothing.
+        said = self.says("Where Am I", keys("KP_Enter"), ["https link DOWNLOAD"])
+        self.assertEqual(app.opened(), [])
+        said = self.step("after Where Am I", self.orca.says_nothing_more_after(lambda: None))
+        self.assertEqual(app.opened(), [])
+
+        # The link's context menu, from a quick tap of the Menu key or Shift+F10: spoken as it
+        # opens, its items as the arrows reach them, and the link again once it closes.
+        said = self.says("Menu on the link", keys("Menu"), ["popup menu"])
+        said = self.says("Down", keys("Down"), ["Open in Browser"])
+        said = self.says("Down", keys("Down"), ["Copy Address"])
+        said = self.says("Escape", keys("Escape"), ["escape", "Windows 2021.2 installer link"])
+        said = self.says("Shift+F10 on the link", keys("shift+F10"), ["shift", "F10", "popup menu"])
+        said = self.says("Escape", keys("Escape"), ["escape", "Windows 2021.2 installer link"])
+        self.assertEqual(app.opened(), [])
+
+        # Return, which is no command of Orca's, reaches the link, which opens the installer.
+        self.says("Return on the link", keys("Return"), ["return"])
+        self.assertEqual(len(app.wait_opened(1)), 1)
+        self.close_and_check(app)
+
+
+class GtkWindowTests(OrcaTestCase):
+    """The harness itself, on a GTK 3 window that does the same."""
+
+    def test_the_harness_hears_a_gtk_window(self):
+        python = client_python()
+        self.assertIsNotNone(python, "no system Python with python3-gi")
+        window = subprocess.Popen([python, os.path.join(HERE, "gtk_window.py")],
+                                  env={**os.environ, **self.bus.env}, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+
+        def end_window():
+            window.terminate()
+            window.wait(timeout=10)
+
+        self.addCleanup(end_window)
+        run("xdotool", "search", "--sync", "--name", "Harness Check")
+        self.orca.start()
+
+        self.says("opens", lambda: None, ["Harness Check frame", "Generate Windows 2021.2 download link push button"])
+        self.says("Tab", keys("Tab"), ["tab", "2021.2"])
+        self.says("Shift+Tab", keys("shift+Tab"), ["shift", "Generate Windows 2021.2 download link push button"])
+        self.says("Space on Generate", keys("space"), ["space"])
+        self.says("Tab to the link", keys("Tab"), ["DOWNLOAD"])
+        self.says("Where Am I", keys("KP_Enter"), ["DOWNLOAD push button"])
+
+
+if __name__ == "__main__":
+    unittest.main()
