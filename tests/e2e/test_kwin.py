@@ -18,7 +18,7 @@ KWIN_PID = os.environ.get("WITH_KWIN_PID", "")
 
 
 class KWinTestCase(CentringCompositorTestCase):
-    pass
+    wayland_display = os.environ.get("WITH_KWIN_WAYLAND_DISPLAY", "")
 
 
 @unittest.skipUnless(KWIN_PID, "needs KWin")

@@ -1,7 +1,8 @@
 """The window in mutter's Wayland session (support/with-mutter.sh: mutter,
 GNOME's compositor, headless on a virtual monitor, with XWayland): it appears
 with its name at its own size, centred, with its limits; the panel fills it;
-maximise is not offered and a request for it keeps the limits; a client's
+Ctrl+C on an armed link copies its address for X clients; maximise is
+not offered and a request for it keeps the limits; a client's
 resize stays within the limits with the panel centred and the fill colour
 around; clicks arm a row and open its installer; mutter's close ends it with
 status 0, and mutter ending ends it with status 1 and one line, leaving
@@ -21,7 +22,10 @@ MUTTER_PID = os.environ.get("WITH_MUTTER_PID", "")
 
 
 class MutterTestCase(CentringCompositorTestCase):
-    pass
+    # None: wl-paste needs a seat with a keyboard, which mutter's headless
+    # backend lacks ("This seat has no keyboard"), so the clipboard is read
+    # by X clients alone.
+    wayland_display = ""
 
 
 @unittest.skipUnless(MUTTER_PID, "needs mutter")

@@ -1,7 +1,8 @@
 """The window in weston's Wayland session (support/with-weston.sh: weston with
 XWayland, input through the outer X server that weston draws into): it appears
 with its name at its own size, whole on the output, with its limits; the
-panel fills it; a client's resize stays within the limits with the panel
+panel fills it; Ctrl+C on an armed link copies its address for X and
+Wayland clients; a client's resize stays within the limits with the panel
 centred and the fill colour around; clicks through weston's pointer arm a row
 and open its installer; the close button of weston's frame ends it with status
 0, and weston ending ends it with status 1 and one line, leaving nothing
@@ -22,6 +23,8 @@ CLOSE_BUTTON = (-15, -14)
 
 
 class WestonTestCase(FloatingWindowTestCase):
+    wayland_display = os.environ.get("WITH_WESTON_WAYLAND_DISPLAY", "")
+
     def input(self, *command):
         """xdotool on the outer server, whose pointer is weston's."""
         subprocess.run(["xdotool", *command], env={**os.environ, "DISPLAY": INPUT_DISPLAY}, check=True, timeout=60)
@@ -31,6 +34,9 @@ class WestonTestCase(FloatingWindowTestCase):
 
     def press(self, button):
         self.input("click", str(button))
+
+    def keys(self, *names):
+        self.input("key", "--delay", "30", *names)
 
     def close(self, app):
         """A click on the close button of weston's frame."""

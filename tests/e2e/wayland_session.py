@@ -7,6 +7,7 @@ compositor's end, and the checks of a window left floating at its own size."""
 
 import os
 import signal
+import subprocess
 import time
 
 from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, centre, generate_button_bounds,
@@ -35,12 +36,26 @@ def pointer():
     return (int(fields["x"]), int(fields["y"]))
 
 
+def clipboards(wayland_display):
+    """The clipboard as an X client (xclip) and as a Wayland client of the
+    compositor at wayland_display (wl-paste) read it; None for one that finds
+    nothing."""
+    x = run("xclip", "-o", "-selection", "clipboard", check=False, timeout=10)
+    wayland = subprocess.run(["wl-paste", "--no-newline"], env={**os.environ, "WAYLAND_DISPLAY": wayland_display},
+                             capture_output=True, text=True, timeout=10)
+    return (x.stdout if x.returncode == 0 else None, wayland.stdout if wayland.returncode == 0 else None)
+
+
 class WaylandSessionTestCase(AppTestCase):
     def move_pointer(self, x, y):
         raise NotImplementedError
 
     def press(self, button):
         raise NotImplementedError
+
+    def keys(self, *names):
+        """Types the keys, 30 ms apart, through the compositor's route."""
+        run("xdotool", "key", "--delay", "30", *names)
 
     def click(self, app, point, button=1):
         """A click through the compositor's own pointer at a point of the content."""
@@ -117,6 +132,9 @@ class FloatingWindowTestCase(WaylandSessionTestCase):
     KWin); its test case says how the compositor closes the window (close),
     and may say more of where it places it (assertPlaced)."""
 
+    # The path of the compositor's Wayland socket, for Wayland clients.
+    wayland_display = ""
+
     def close(self, app):
         raise NotImplementedError
 
@@ -175,6 +193,15 @@ class FloatingWindowChecks:
         app, _, _ = self.launch_shown()
         self.click(app, centre(generate_button_bounds(22)))
         self.assertEqual(self.click_to_open(app, release_link_bounds(22)), DOWNLOAD_HOST + INSTALLER_PATHS[21])
+
+    def test_ctrl_c_copies_the_armed_address_for_x_and_wayland_clients(self):
+        app, _, _ = self.launch_shown()
+        self.click(app, centre(generate_button_bounds(9)))  # arms link9 and focuses btn9
+        self.keys("Tab", "ctrl+c")
+        address = DOWNLOAD_HOST + INSTALLER_PATHS[8]
+        wanted = (address, address if self.wayland_display else None)
+        wait_for(lambda: clipboards(self.wayland_display or "none") == wanted, timeout=10,
+                 what=lambda: f"{wanted} for X and Wayland clients (have {clipboards(self.wayland_display)})")
 
     def test_the_compositors_close_ends_the_process_with_status_zero(self):
         app, _, _ = self.launch_shown()
