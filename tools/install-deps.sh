@@ -36,8 +36,8 @@ file
 "
 
 # `make test`: GoogleTest, an X server and window managers (icewm, fluxbox,
-# metacity, mutter and the tiling i3 too; sway with XWayland for a Wayland session,
-# xhost to let root's clients in, wl-clipboard to read its clipboard as a Wayland
+# metacity, mutter and the tiling i3 too; sway, weston and KWin with XWayland for
+# Wayland sessions, xhost to let root's clients in, wl-clipboard to read its clipboard as a Wayland
 # client does; xsettingsd announces a scaled desktop as GNOME does), the tools
 # that drive the program (ImageMagick reads its pixels back), the accessibility
 # bus and pyatspi that read it as Orca does (and a GTK 3 window to compare with),
@@ -60,6 +60,8 @@ metacity
 mutter
 i3-wm
 sway
+weston
+kwin-wayland
 xwayland
 wl-clipboard
 x11-xserver-utils

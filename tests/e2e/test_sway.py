@@ -10,33 +10,17 @@ publishes no work area, and the XSETTINGS factor holds all the same."""
 
 import os
 import shlex
-import signal
 import subprocess
-import time
 import unittest
 
-from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, AppTestCase, centre, generate_button_bounds,
-                     release_link_bounds, run, wait_for)
+from harness import (DOWNLOAD_HOST, INSTALLER_PATHS, centre, generate_button_bounds, release_link_bounds, run,
+                     wait_for)
 from test_copy import window_geometry, windows_named
-from xdesktop import (FILL, LIMITS, artwork_samples, desktop_scale, drawn_at, panel_place, pixel, scaled,
-                      wait_panel_shown, window_pixels)
+from wayland_session import WaylandSessionTestCase
+from xdesktop import LIMITS, artwork_samples, desktop_scale, panel_place, scaled, wait_panel_shown
 
 SWAY_MSG = shlex.split(os.environ.get("WITH_SWAY_MSG", ""))
 WAYLAND_DISPLAY = os.environ.get("WITH_SWAY_WAYLAND_DISPLAY", "")
-
-
-def xwayland_pids(display):
-    """The XWayland servers that serve display."""
-    found = []
-    for entry in os.listdir("/proc"):
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                args = f.read().split(b"\0")
-        except OSError:
-            continue
-        if args and os.path.basename(args[0]) == b"Xwayland" and display.encode() in args:
-            found.append(int(entry))
-    return found
 
 
 def sway(*command):
@@ -52,7 +36,7 @@ def clipboards():
     return (x.stdout if x.returncode == 0 else None, wayland.stdout if wayland.returncode == 0 else None)
 
 
-class SwayTestCase(AppTestCase):
+class SwayTestCase(WaylandSessionTestCase):
     def launch_tiled(self):
         app = self.launch(content=None, framed=False)
         size = wait_for(lambda: (lambda s: s if s != (800, 620) else None)(app.content_size()), timeout=10,
@@ -61,44 +45,12 @@ class SwayTestCase(AppTestCase):
         wait_panel_shown(app, artwork_samples(1))
         return app, size
 
-    def click(self, app, point, button=1):
-        """A click through sway's own pointer, at a point of the content, once
-        XWayland has the pointer there."""
-        x, y, _, _ = app.geometry()
-        self.click_at((x + point[0], y + point[1]), button)
+    def move_pointer(self, x, y):
+        sway("seat", "seat0", "cursor", "set", str(x), str(y))
 
-    def click_at(self, target, button=1, settle=0.0):
-        """The same at a point of the screen, resting there for settle seconds first."""
-
-        def pointer():
-            fields = dict(f.split(":") for f in run("xdotool", "getmouselocation").stdout.split())
-            return (int(fields["x"]), int(fields["y"]))
-
-        # XWayland may take the pointer to be off by the window's own place
-        # (sway 1.7, XWayland 22.1) for a while after it enters the window, so
-        # the pointer is sent again, corrected by what the X server shows, until
-        # it stays at the target. The click then lands where the X server, and
-        # so the program, has the pointer.
-        sent = target
-        for _ in range(10):
-            sway("seat", "seat0", "cursor", "set", str(sent[0]), str(sent[1]))
-            time.sleep(0.1)
-            seen = pointer()
-            if seen == target:
-                time.sleep(0.1)
-                if pointer() == target:
-                    break
-            else:
-                sent = (sent[0] + target[0] - seen[0], sent[1] + target[1] - seen[1])
-        self.assertEqual(pointer(), target, "the pointer did not stay where it was sent")
-        time.sleep(settle)
+    def press(self, button):
         sway("seat", "seat0", "cursor", "press", f"button{button}")
         sway("seat", "seat0", "cursor", "release", f"button{button}")
-
-    def click_to_open(self, app, bounds):
-        before = len(app.opened())
-        self.click(app, centre(bounds))
-        return app.wait_opened(before + 1)[before]
 
 
 @unittest.skipUnless(SWAY_MSG, "needs sway")
@@ -176,22 +128,8 @@ class ScaledSwayTests(SwayTestCase):
     def launch_tiled_scaled(self):
         """The program in its tile, drawn at the factor; the content's size and
         the panel's place in it, in device pixels."""
-        f = self.factor
-        app = self.launch(content=None, framed=False)
         # Wider than the window may be at the factor: the tile's size.
-        size = wait_for(lambda: (lambda s: s if s[0] and s[0] > LIMITS[2] * f else None)(app.content_size()),
-                        timeout=10, what=lambda: f"the tiled size (is {app.content_size()})")
-        place = scaled(panel_place(size[0] // f, size[1] // f), f)
-        samples = artwork_samples(f)
-
-        def shown():
-            image = window_pixels(app)
-            x, y, w, h = place
-            beside = [(x - f, y + h // 2), (x + w + f, y + h // 2), (x + w // 2, y - f), (x + w // 2, y + h + f)]
-            return drawn_at(image, samples, f, offset=(x, y)) and all(pixel(image, *p) == FILL for p in beside)
-
-        wait_for(shown, timeout=10, what=f"the panel drawn at {f}x at {place} with the fill around it")
-        return app, size, place
+        return self.launch_drawn_at(self.factor, lambda size: size[0] > LIMITS[2] * self.factor)
 
     def test_tiled_the_panel_is_drawn_at_the_factor_centred_with_the_fill_around_it(self):
         _, (width, height), (x, y, w, h) = self.launch_tiled_scaled()
@@ -229,18 +167,7 @@ class CompositorEndTests(SwayTestCase):
 
     def test_the_compositor_ending_ends_the_process_with_status_one_and_one_line(self):
         app, _ = self.launch_tiled()
-        sway_pid = int(os.environ["WITH_SWAY_PID"])
-        xwayland = xwayland_pids(os.environ["DISPLAY"])
-        self.assertEqual(len(xwayland), 1)
-        os.kill(sway_pid, signal.SIGTERM)
-        status = app.wait_exit()
-        # A debug build also logs the X errors of its last requests.
-        lines = [line for line in app.stderr_text().splitlines() if not line.startswith("ERROR: X returned ")]
-        self.assertEqual(status, 1, lines)
-        self.assertEqual(len(lines), 1, lines)
-        self.assertIn(f'"{os.environ["DISPLAY"]}"', lines[0])
-        self.assertEqual(app.browsers_running(), [])
-        wait_for(lambda: not os.path.exists(f"/proc/{xwayland[0]}"), timeout=10, what="XWayland to end")
+        self.assertEndsWithCompositor(app, int(os.environ["WITH_SWAY_PID"]))
 
 
 if __name__ == "__main__":

@@ -32,6 +32,8 @@ while [ $# -gt 0 ]; do
 done
 
 here=$(dirname "$0")
+session=with-sway
+. "$here/session.sh"
 user=nobody
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-sway.XXXXXX")
 chmod 755 "$tmp"
@@ -41,17 +43,6 @@ sway_pid=""
 pointer_pid=""
 xsettings_pid=""
 
-# Asks a process to end, and forces it after about 2 s.
-stop() {
-    [ -n "$1" ] || return 0
-    i=0
-    while kill -0 "$1" 2>/dev/null; do
-        if [ $i -lt 20 ]; then kill "$1" 2>/dev/null; else kill -9 "$1" 2>/dev/null; fi
-        i=$((i + 1))
-        sleep 0.1
-    done
-}
-
 cleanup() {
     stop "$xsettings_pid"
     stop "$pointer_pid"
@@ -60,23 +51,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-# Waits until "$@" succeeds, about 50 ms apart, for at most $3 tries; gives up
-# at once when process $2 has ended, saying $1 and showing its log $4.
-wait_until() {
-    what=$1 pid=$2 tries=$3 log=$4
-    shift 4
-    i=0
-    until "$@"; do
-        i=$((i + 1))
-        if [ $i -gt "$tries" ] || ! kill -0 "$pid" 2>/dev/null; then
-            echo "with-sway: $what" >&2
-            cat "$log" >&2
-            exit 1
-        fi
-        sleep 0.05
-    done
-}
 
 # One output the size of the X tests' screen; XWayland from the start; once it
 # runs, root's clients may connect and the display's name is written down.
@@ -109,14 +83,7 @@ pointer_pid=$!
 wait_until "no pointer device" "$pointer_pid" 200 "$tmp/pointer.log" grep -q ready "$tmp/pointer.log"
 
 if [ -n "$scale" ]; then
-    WITH_XVFB_XSETTINGS="$tmp/xsettingsd.conf"
-    printf 'Gdk/WindowScalingFactor %s\n' "$scale" >"$WITH_XVFB_XSETTINGS"
-    xsettingsd -c "$WITH_XVFB_XSETTINGS" >"$tmp/xsettingsd.log" 2>&1 &
-    xsettings_pid=$!
-    wait_until "xsettingsd did not start" "$xsettings_pid" 400 "$tmp/xsettingsd.log" \
-        grep -q "Took ownership of selection" "$tmp/xsettingsd.log"
-    WITH_XVFB_XSETTINGS_PID=$xsettings_pid
-    export WITH_XVFB_XSETTINGS WITH_XVFB_XSETTINGS_PID
+    start_xsettings "$scale" "$tmp"
 fi
 
 "$@"
