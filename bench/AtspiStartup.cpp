@@ -1,8 +1,8 @@
 // What joining (or not joining) the accessibility bus adds to a start: one
 // call of the bridge's start, timed in a fresh process, so that opening the
-// libraries is counted as a real start pays it. With accessibility off that
-// start also begins watching for the switch, as the program does. Prints
-// microseconds.
+// libraries is counted as a real start pays it. With accessibility off the
+// program then watches for the switch, from the event loop: that opening is
+// timed too. Prints the state, the start's microseconds and the watch's.
 
 #include "platform/linux/atspi/LinuxAccessibilityWatch.h"
 #include "platform/linux/atspi/LinuxAtspiBridge.h"
@@ -24,9 +24,19 @@ int main()
 
     const auto took = std::chrono::steady_clock::now() - started;
 
-    std::printf ("%s\t%.1f\n",
+    // What the program then does on the event loop.
+    const auto watchStarted = std::chrono::steady_clock::now();
+
+    if (watch != nullptr)
+        watch->connect();
+
+    const auto watchTook = std::chrono::steady_clock::now() - watchStarted;
+    const auto micros = [] (auto duration)
+    { return std::chrono::duration<double, std::micro> (duration).count(); };
+
+    std::printf ("%s\t%.1f\t%.1f\n",
                  bridge != nullptr ? "joined"
                                    : (watch != nullptr && watch->isWatching() ? "watching" : "not-joined"),
-                 std::chrono::duration<double, std::micro> (took).count());
+                 micros (took), micros (watchTook));
     return 0;
 }

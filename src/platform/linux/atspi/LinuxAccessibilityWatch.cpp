@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -99,6 +100,16 @@ bool isStatusChange (const Functions& f, DBusMessage* message)
 LinuxAccessibilityWatch::LinuxAccessibilityWatch (std::function<void()> enabled)
     : onEnabled (std::move (enabled))
 {
+    // Opening libdbus and the connection takes longer than the start-up check
+    // itself: done from the event loop, once the window is up.
+    startTimer (1);
+}
+
+void LinuxAccessibilityWatch::connect()
+{
+    if (std::exchange (connectionTried, true))
+        return;
+
     const auto* address = std::getenv ("DBUS_SESSION_BUS_ADDRESS");
     const auto* f = functions();
 
@@ -135,9 +146,6 @@ LinuxAccessibilityWatch::LinuxAccessibilityWatch (std::function<void()> enabled)
     // A hang-up comes as POLLHUP whatever is asked; it is read as the end.
     juce::LinuxEventLoop::registerFdCallback (
         fd, [this] (int) { readBus(); }, POLLIN);
-
-    // The switch may have turned between the start-up check and the rule.
-    startTimer (1);
 }
 
 LinuxAccessibilityWatch::~LinuxAccessibilityWatch()
@@ -193,6 +201,11 @@ void LinuxAccessibilityWatch::stopWatching()
 void LinuxAccessibilityWatch::timerCallback()
 {
     stopTimer();
+
+    // The switch may have turned between the start-up check and the rule: asked once now.
+    if (!connectionTried)
+        connect();
+
     lastCheckMs = juce::Time::getMillisecondCounter();
 
     if (connection == nullptr || LinuxAccessibilityBus::query() != LinuxAccessibilityBus::Answer::enabled)

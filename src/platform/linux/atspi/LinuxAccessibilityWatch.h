@@ -29,7 +29,11 @@ public:
     explicit LinuxAccessibilityWatch (std::function<void()> onEnabled);
     ~LinuxAccessibilityWatch() override;
 
-    /** False once the bus could not be reached or went away. */
+    /** Opens the connection and subscribes, if not done yet; the event loop
+        does it soon after construction. */
+    void connect();
+
+    /** False before connect(), and once the bus could not be reached or went away. */
     bool isWatching() const noexcept { return connection != nullptr; }
 
     /** The shortest time between two questions to the bus, whatever arrives. */
@@ -43,6 +47,7 @@ private:
     std::function<void()> onEnabled;
     void* connection = nullptr;
     int fd = -1;
+    bool connectionTried = false;
     juce::uint32 lastCheckMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxAccessibilityWatch)
