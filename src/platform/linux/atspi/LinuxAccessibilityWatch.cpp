@@ -180,7 +180,7 @@ void LinuxAccessibilityWatch::readBus()
     if (changed && !isTimerRunning())
     {
         const auto sinceLast = (int) (juce::Time::getMillisecondCounter() - lastCheckMs);
-        startTimer (juce::jlimit (1, recheckIntervalMs, recheckIntervalMs - sinceLast));
+        startTimer (juce::jlimit (1, nextCheckAfterMs, nextCheckAfterMs - sinceLast));
     }
 }
 
@@ -206,9 +206,18 @@ void LinuxAccessibilityWatch::timerCallback()
     if (!connectionTried)
         connect();
 
+    if (connection == nullptr)
+        return;
+
+    const auto asked = juce::Time::getMillisecondCounter();
+    const auto answer = LinuxAccessibilityBus::query();
     lastCheckMs = juce::Time::getMillisecondCounter();
 
-    if (connection == nullptr || LinuxAccessibilityBus::query() != LinuxAccessibilityBus::Answer::enabled)
+    // A bus slow to answer (or a name owner that never does) gets asked less
+    // often: the questions take at most a tenth of the message thread's time.
+    nextCheckAfterMs = juce::jmax (recheckIntervalMs, 10 * (int) (lastCheckMs - asked));
+
+    if (answer != LinuxAccessibilityBus::Answer::enabled)
         return;
 
     // Once: the watch's work is done. The callback may delete this.

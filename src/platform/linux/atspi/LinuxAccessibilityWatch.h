@@ -18,7 +18,8 @@ namespace veltrane
     socket is read on the message thread. A signal is only a reason to ask
     again: the answer of LinuxAccessibilityBus::query() decides, so a forged
     or malformed signal starts nothing, and signals arriving in a burst are
-    answered by one question at most every recheckIntervalMs. A session bus that
+    answered by one question at most every recheckIntervalMs (less often when
+    the bus is slow to answer). A session bus that
     goes away ends the watch silently. */
 class LinuxAccessibilityWatch final : private juce::Timer
 {
@@ -49,6 +50,7 @@ private:
     int fd = -1;
     bool connectionTried = false;
     juce::uint32 lastCheckMs = 0;
+    int nextCheckAfterMs = recheckIntervalMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxAccessibilityWatch)
 };
