@@ -39,6 +39,17 @@ class LateStartTests(AtspiTestCase):
         self.assertEqual([child["name"] for child in tree["children"]], ["Veltrane"])
         self.assertEqual(len(tree["children"][0]["children"][0]["children"]), 68)
 
+    def forge(self, app, count):
+        """Sends count rounds of forged signals to the program; the number of its connections."""
+        result = subprocess.run([client_python(), FORGER, str(app.pid), str(count)],
+                                env={**os.environ, **self.bus.env}, capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return int(result.stdout)
+
+    def wait_until_watching(self, app):
+        # Its one connection to the session bus once started is the watch's.
+        wait_for(lambda: self.forge(app, 0) >= 1, timeout=20, what="the program's connection to the session bus")
+
     def test_joins_when_the_switch_turns_on(self):
         app = self.launch(env=self.bus.env)
         self.assertNotJoined()
@@ -58,12 +69,8 @@ class LateStartTests(AtspiTestCase):
 
     def test_forged_and_malformed_signals_start_nothing(self):
         app = self.launch(env=self.bus.env)
-        # Give the program time to subscribe before the signals come.
-        time.sleep(1)
-        result = subprocess.run([client_python(), FORGER, str(app.pid), "300"], env={**os.environ, **self.bus.env},
-                                capture_output=True, text=True, timeout=120)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertGreaterEqual(int(result.stdout), 1, "the forger found no connection of the program")
+        self.wait_until_watching(app)
+        self.assertGreaterEqual(self.forge(app, 300), 1, "the forger found no connection of the program")
         self.assertNotJoined()
         self.assertIsNone(app.process.poll())
         self.assertEqual(app.stderr_text(), "")
@@ -80,12 +87,11 @@ class LateStartTests(AtspiTestCase):
 
     def test_a_session_bus_that_goes_away_ends_the_watch_quietly(self):
         app = self.launch(env=self.bus.env)
-        time.sleep(1)
+        self.wait_until_watching(app)
         self.bus.close()
         time.sleep(1)
         self.assertIsNone(app.process.poll())
-        # Still answering: a busy loop on the dead socket would starve nothing here,
-        # but it would show as CPU time.
+        # A watch still polling the dead socket would spin.
         before = cpu_seconds(app.pid)
         time.sleep(1)
         self.assertLess(cpu_seconds(app.pid) - before, 0.3)
