@@ -38,7 +38,7 @@ def client_python():
 class SessionBus:
     """dbus-daemon --session in a directory of its own, with or without the accessibility bus."""
 
-    def __init__(self, accessibility=True):
+    def __init__(self, accessibility=True, settings_in_memory=False):
         self.tmp = tempfile.TemporaryDirectory(prefix="veltrane-bus-")
         config = os.path.join(self.tmp.name, "session.conf")
         with open(config, "w") as f:
@@ -51,6 +51,11 @@ class SessionBus:
         with os.fdopen(read_end) as f:
             self.address = f.readline().strip()
         self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address, "XDG_RUNTIME_DIR": self.tmp.name}
+        if settings_in_memory:
+            # The launcher keeps the switch in the desktop's settings (dconf, in the
+            # user's home) when a client sets it: in memory instead, for every
+            # process of this session.
+            self.env["GSETTINGS_BACKEND"] = "memory"
         self.launcher = None
         if accessibility is not None:
             # As a desktop with its accessibility switch on (or off) starts it.
@@ -80,6 +85,13 @@ class SessionBus:
                                  "org.a11y.Bus.GetAddress"], env={**os.environ, **self.env},
                                 capture_output=True, text=True)
         return result.returncode == 0 and "unix:" in result.stdout
+
+    def set_status(self, prop, value):
+        """Sets an org.a11y.Status switch as a screen reader or the desktop's settings do."""
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:" + prop,
+                        f"variant:boolean:{'true' if value else 'false'}"],
+                       env={**os.environ, **self.env}, capture_output=True, check=True, timeout=30)
 
     def client(self, *args, timeout=60):
         """Runs one client command; its standard output."""

@@ -62,8 +62,8 @@ class AtspiTestCase(AppTestCase):
     def setUp(self):
         self.assertIsNotNone(client_python(), "no Python with pyatspi (Debian: python3-pyatspi)")
 
-    def session(self, accessibility=True):
-        bus = SessionBus(accessibility)
+    def session(self, accessibility=True, **options):
+        bus = SessionBus(accessibility, **options)
         self.addCleanup(bus.close)
         return bus
 

@@ -13,7 +13,7 @@ import sys
 import unittest
 
 from atspi_bus import client_python
-from harness import run
+from harness import run, wait_for
 from orca_session import Orca
 from test_atspi import AtspiTestCase
 
@@ -25,9 +25,13 @@ def keys(*names):
 
 
 class OrcaTestCase(AtspiTestCase):
+    # The desktop's accessibility switch when the session starts.
+    accessibility = True
+
     def setUp(self):
         super().setUp()
-        self.bus = self.session()
+        # The launcher keeps a switch that Orca turns on in memory, not in the user's settings.
+        self.bus = self.session(self.accessibility, settings_in_memory=True)
         self.orca = Orca(self.bus.env)
         self.addCleanup(self.orca.close)
         self.steps = []
@@ -82,6 +86,43 @@ class OrcaTests(OrcaTestCase):
         self.says("Return on the link", keys("Return"), ["return"])
         self.assertEqual(len(app.wait_opened(1)), 1)
         self.close_and_check(app)
+
+
+class LateStartOrcaTests(OrcaTestCase):
+    """Veltrane started while the desktop's accessibility switch was off; then Orca, which turns it on
+    as it starts (org.a11y.Status IsEnabled): Veltrane joins and Orca reads it."""
+
+    accessibility = False
+
+    def reads_veltrane_once_joined(self, app):
+        self.orca.start()
+
+        # Joined by the time Orca looks: Orca finds the active window and its focused control.
+        expected = ["Veltrane frame", "Terms of Use link"]
+        wait_for(lambda: all(any(e in s for s in self.orca.spoken()) for e in expected), timeout=20,
+                 what=lambda: f"Orca to say {expected} (it said {self.orca.spoken()})")
+        self.step("starts", self.orca.spoken())
+        self.assertNotIn("Could not find current location.", self.orca.spoken())
+
+        said = self.says("Tab", keys("Tab"), ["tab", "Trademarks link"])
+        said = self.says("Shift+Tab", keys("shift+Tab"), ["shift", "Terms of Use link"])
+        said = self.says("Tab x4", keys("Tab", "Tab", "Tab", "Tab"),
+                         ["Generate Windows 2021.2 download link push button"])
+        said = self.says("Space on Generate", keys("space"), ["Windows 2021.2 installer: DOWNLOAD"])
+        self.assertEqual(app.opened(), [])
+        self.close_and_check(app)
+
+    def test_orca_started_later_turns_accessibility_on_and_reads_veltrane(self):
+        app = self.launch(env=self.bus.env)
+        self.assertNotIn("Veltrane", self.bus.client_json("apps", "1"))
+        self.reads_veltrane_once_joined(app)
+
+    def test_the_desktop_switch_turned_on_later_then_orca(self):
+        app = self.launch(env=self.bus.env)
+        self.assertNotIn("Veltrane", self.bus.client_json("apps", "1"))
+        self.bus.set_status("IsEnabled", True)
+        self.bus.client("tree")
+        self.reads_veltrane_once_joined(app)
 
 
 class GtkWindowTests(OrcaTestCase):

@@ -2,6 +2,7 @@
 // an X11 desktop and calls them at the moments the application names.
 #include "platform/PlatformHooks.h"
 
+#include "platform/linux/atspi/LinuxAccessibilityWatch.h"
 #include "platform/linux/atspi/LinuxAtspiBridge.h"
 #include "platform/linux/process/LinuxHeapSettings.h"
 #include "platform/linux/process/LinuxLaunchWatch.h"
@@ -79,10 +80,27 @@ public:
             sizeHints->reapply();
     }
 
-    void ready() override { atspiBridge = LinuxAtspiBridge::startIfWanted(); }
+    void ready() override
+    {
+        const auto answer = LinuxAccessibilityBus::query();
+        atspiBridge = LinuxAtspiBridge::startFor (answer);
+
+        // Switched off for now: joined once a screen reader or the desktop turns
+        // it on. Once joined the bridge stays, as GTK's does, whatever the
+        // switch says later.
+        if (atspiBridge == nullptr && answer == LinuxAccessibilityBus::Answer::disabled &&
+            !LinuxAccessibilityBus::isRefusedByEnvironment())
+            accessibilityWatch = std::make_unique<LinuxAccessibilityWatch> (
+                [this]
+                {
+                    atspiBridge = LinuxAtspiBridge::startFor (LinuxAccessibilityBus::Answer::enabled);
+                    accessibilityWatch.reset();
+                });
+    }
 
     void windowClosing() override
     {
+        accessibilityWatch.reset();
         atspiBridge.reset();
         firstFrame.reset();
         eventQueueWatch.reset();
@@ -128,6 +146,7 @@ private:
     std::unique_ptr<LinuxFirstFrame> firstFrame;
     std::unique_ptr<LinuxFrameCentring> frameCentring;
     std::unique_ptr<LinuxAtspiBridge> atspiBridge;
+    std::unique_ptr<LinuxAccessibilityWatch> accessibilityWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxPlatformHooks)
 };

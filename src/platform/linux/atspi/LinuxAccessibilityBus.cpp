@@ -140,6 +140,12 @@ LinuxAccessibilityBus::Answer LinuxAccessibilityBus::query()
                             std::getenv ("DBUS_SESSION_BUS_ADDRESS"));
 }
 
+bool LinuxAccessibilityBus::isRefusedByEnvironment()
+{
+    const auto* noBridge = std::getenv ("NO_AT_BRIDGE");
+    return noBridge != nullptr && std::strcmp (noBridge, "1") == 0;
+}
+
 LinuxAccessibilityBus::Answer LinuxAccessibilityBus::fromEnvironment (const char* noBridge,
                                                                       const char* explicitBusAddress,
                                                                       const char* sessionBusAddress)

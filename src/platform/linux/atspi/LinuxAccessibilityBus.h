@@ -28,6 +28,9 @@ public:
     static Answer fromEnvironment (const char* noBridge, const char* explicitBusAddress,
                                    const char* sessionBusAddress);
 
+    /** Whether NO_AT_BRIDGE=1 keeps the bridge off whatever the bus says. */
+    static bool isRefusedByEnvironment();
+
     /** How long the session bus may take to answer, all told. A bus that is
         there answers in about a millisecond; on a loaded machine it can take
         hundreds, and giving up then would leave a screen reader's user without

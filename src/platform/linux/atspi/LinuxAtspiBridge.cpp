@@ -23,7 +23,12 @@ namespace veltrane
 
 std::unique_ptr<LinuxAtspiBridge> LinuxAtspiBridge::startIfWanted()
 {
-    if (LinuxAccessibilityBus::query() != LinuxAccessibilityBus::Answer::enabled)
+    return startFor (LinuxAccessibilityBus::query());
+}
+
+std::unique_ptr<LinuxAtspiBridge> LinuxAtspiBridge::startFor (LinuxAccessibilityBus::Answer answer)
+{
+    if (answer != LinuxAccessibilityBus::Answer::enabled)
         return nullptr;
 
     // A desktop with a screen reader has them; without them there is no bridge.

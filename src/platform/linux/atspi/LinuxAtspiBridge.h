@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LinuxAccessibilityBus.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -21,6 +23,9 @@ public:
     /** The bridge when the desktop runs an accessibility bus with accessibility
         on; otherwise nullptr, having done nothing else. */
     static std::unique_ptr<LinuxAtspiBridge> startIfWanted();
+
+    /** The same for an answer the caller already has. */
+    static std::unique_ptr<LinuxAtspiBridge> startFor (LinuxAccessibilityBus::Answer);
 
     LinuxAtspiBridge();
     ~LinuxAtspiBridge();
