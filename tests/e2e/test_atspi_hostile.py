@@ -198,13 +198,14 @@ class ClosedMenuTests(AppTestCase):
     the menu's objects are gone from the tree and from the heap."""
 
     # The heap's figure grows over the first few dozen menus (the framework's and
-    # the toolkit's tables finding their size) and then stays within ~20 kB.
+    # the toolkit's tables finding their size); after that it moved by +1 to +65 kB,
+    # however many menus followed.
     WARM_UP = 60
-    MENUS = 80
+    MENUS = 160
     # The bridge lends each object it gave a client for 15 s: after that, none is held for a client.
     LEASE_S = 17
-    # Kept, each menu's objects took ~1.6 kB: 128 kB over the counted menus.
-    HEAP_SLACK_KB = 48
+    # Kept, each menu's objects took ~1.6 kB: 256 kB over the counted menus.
+    HEAP_SLACK_KB = 128
 
     def setUp(self):
         self.assertIsNotNone(client_python(), "no Python with pyatspi (Debian: python3-pyatspi)")
