@@ -1,6 +1,6 @@
 # Shell helpers of the Wayland session wrappers (with-sway.sh, with-weston.sh,
 # with-kwin.sh, with-mutter.sh), which source this file after setting `session`
-# to their own name for their messages.
+# to their own name for their messages, or call begin_session.
 
 # Asks a process to end, repeating the request, and forces it after about 2 s.
 stop() {
@@ -44,4 +44,49 @@ start_xsettings() {
         grep -q "Took ownership of selection" "$2/xsettingsd.log"
     WITH_XVFB_XSETTINGS_PID=$xsettings_pid
     export WITH_XVFB_XSETTINGS WITH_XVFB_XSETTINGS_PID
+}
+
+# The options of with-weston.sh, with-kwin.sh and with-mutter.sh: --screen
+# (default 1280x1024) and --scale, into screen and scale; session_shift says
+# how many arguments they were.
+session_options() {
+    screen="1280x1024" scale="" session_shift=0
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --screen=*) screen="${1#--screen=}" ;;
+            --scale=*) scale="${1#--scale=}" ;;
+            *) break ;;
+        esac
+        shift
+        session_shift=$((session_shift + 1))
+    done
+}
+
+# The session's folders (tmp, with run/ and home/), and their end at exit: the
+# processes in xsettings_pid, compositor_pid (its children too: XWayland and
+# its own clients), dbus_pid and xvfb_pid stop, in that order, and the folders go.
+begin_session() {
+    session=with-$1
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-$1.XXXXXX")
+    mkdir -m 700 "$tmp/run" "$tmp/home"
+    xsettings_pid="" compositor_pid="" compositor_children="" dbus_pid="" xvfb_pid=""
+    trap end_session EXIT
+    trap 'exit 130' INT TERM
+}
+
+end_session() {
+    stop "$xsettings_pid"
+    [ -n "$compositor_pid" ] && compositor_children=$(pgrep -P "$compositor_pid")
+    stop "$compositor_pid"
+    for child in $compositor_children; do stop "$child"; done
+    stop "$dbus_pid"
+    stop "$xvfb_pid"
+    rm -rf "$tmp"
+}
+
+# A session bus of the session's own, for compositors that want one.
+start_session_bus() {
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$tmp/run/bus" >"$tmp/dbus.log" 2>&1 &
+    dbus_pid=$!
+    wait_until "the session bus did not start" "$dbus_pid" 200 "$tmp/dbus.log" test -S "$tmp/run/bus"
 }

@@ -16,69 +16,41 @@
 # XWayland, xsettingsd and the bus end, and the session's folders go.
 set -u
 
-screen="1280x1024"
-scale=""
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --screen=*) screen="${1#--screen=}" ;;
-        --scale=*) scale="${1#--scale=}" ;;
-        *) break ;;
-    esac
-    shift
-done
-
 here=$(dirname "$0")
-session=with-kwin
 . "$here/session.sh"
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-kwin.XXXXXX")
-mkdir -m 700 "$tmp/run" "$tmp/home"
-dbus_pid=""
-kwin_pid=""
-kwin_children=""
-xsettings_pid=""
-
-cleanup() {
-    stop "$xsettings_pid"
-    [ -n "$kwin_pid" ] && kwin_children=$(pgrep -P "$kwin_pid")
-    stop "$kwin_pid"
-    for child in $kwin_children; do stop "$child"; done
-    stop "$dbus_pid"
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+session_options "$@"
+shift "$session_shift"
+begin_session kwin
 
 cp /usr/bin/kwin_wayland "$tmp/kwin_wayland"
 
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$tmp/run/bus" >"$tmp/dbus.log" 2>&1 &
-dbus_pid=$!
-wait_until "the session bus did not start" "$dbus_pid" 200 "$tmp/dbus.log" test -S "$tmp/run/bus"
+start_session_bus
 
 width=${screen%x*} height=${screen#*x}
 env -i PATH=/usr/bin:/bin HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/run/bus" \
     "$tmp/kwin_wayland" --virtual --xwayland --no-lockscreen --width "$width" --height "$height" \
     --socket wayland-veltrane >"$tmp/kwin.log" 2>&1 &
-kwin_pid=$!
+compositor_pid=$!
 
 # XWayland's display, from the server KWin starts.
 xwayland_display() {
-    for child in $(pgrep -P "$kwin_pid" -x Xwayland); do
+    for child in $(pgrep -P "$compositor_pid" -x Xwayland); do
         tr '\0' '\n' <"/proc/$child/cmdline" | grep -m 1 '^:[0-9]*$'
     done
 }
 xwayland_started() {
     test -n "$(xwayland_display)"
 }
-wait_until "KWin started no XWayland" "$kwin_pid" 600 "$tmp/kwin.log" xwayland_started
+wait_until "KWin started no XWayland" "$compositor_pid" 600 "$tmp/kwin.log" xwayland_started
 DISPLAY=$(xwayland_display)
 export DISPLAY
-wait_until "XWayland did not start" "$kwin_pid" 600 "$tmp/kwin.log" xdpyinfo -display "$DISPLAY" >/dev/null 2>&1
+wait_until "XWayland did not start" "$compositor_pid" 600 "$tmp/kwin.log" xdpyinfo -display "$DISPLAY" >/dev/null 2>&1
 # KWin manages the screen once it names itself on the root window.
-wait_until "KWin did not manage XWayland's screen" "$kwin_pid" 600 "$tmp/kwin.log" \
+wait_until "KWin did not manage XWayland's screen" "$compositor_pid" 600 "$tmp/kwin.log" \
     sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 
-WITH_KWIN_PID=$kwin_pid
+WITH_KWIN_PID=$compositor_pid
 WITH_KWIN_WAYLAND_DISPLAY="$tmp/run/wayland-veltrane"
 export WITH_KWIN_PID WITH_KWIN_WAYLAND_DISPLAY
 

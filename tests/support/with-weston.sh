@@ -17,38 +17,11 @@
 # XWayland, xsettingsd and the outer server end, and the session's folders go.
 set -u
 
-screen="1280x1024"
-scale=""
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --screen=*) screen="${1#--screen=}" ;;
-        --scale=*) scale="${1#--scale=}" ;;
-        *) break ;;
-    esac
-    shift
-done
-
 here=$(dirname "$0")
-session=with-weston
 . "$here/session.sh"
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-weston.XXXXXX")
-mkdir -m 700 "$tmp/run" "$tmp/home"
-xvfb_pid=""
-weston_pid=""
-weston_children=""
-xsettings_pid=""
-
-cleanup() {
-    stop "$xsettings_pid"
-    # weston's own clients and XWayland, which weston started.
-    [ -n "$weston_pid" ] && weston_children=$(pgrep -P "$weston_pid")
-    stop "$weston_pid"
-    for child in $weston_children; do stop "$child"; done
-    stop "$xvfb_pid"
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+session_options "$@"
+shift "$session_shift"
+begin_session weston
 
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
@@ -61,23 +34,23 @@ width=${screen%x*} height=${screen#*x}
 DISPLAY=$WITH_WESTON_INPUT_DISPLAY HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/home" \
     weston --backend=x11-backend.so --use-pixman --width="$width" --height="$height" --xwayland \
     --socket=wayland-veltrane --idle-time=0 --log="$tmp/weston.log" >"$tmp/weston.out" 2>&1 &
-weston_pid=$!
+compositor_pid=$!
 
 listening() {
     grep -q "xserver listening on display" "$tmp/weston.log" 2>/dev/null
 }
-wait_until "weston did not start" "$weston_pid" 600 "$tmp/weston.out" listening
+wait_until "weston did not start" "$compositor_pid" 600 "$tmp/weston.out" listening
 DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$tmp/weston.log" | head -n 1)
 export DISPLAY
 # The first client starts XWayland; this one waits until it answers.
-wait_until "XWayland did not start" "$weston_pid" 600 "$tmp/weston.log" xdpyinfo -display "$DISPLAY" >/dev/null 2>&1
+wait_until "XWayland did not start" "$compositor_pid" 600 "$tmp/weston.log" xdpyinfo -display "$DISPLAY" >/dev/null 2>&1
 
 # weston's X11 backend offsets its pointer by the first place it sees the
 # outer one at, for as long as it runs: that place is the corner, so that the
 # outer server's pointer and weston's agree.
 DISPLAY=$WITH_WESTON_INPUT_DISPLAY xdotool mousemove 0 0
 
-WITH_WESTON_PID=$weston_pid
+WITH_WESTON_PID=$compositor_pid
 WITH_WESTON_WAYLAND_DISPLAY="$tmp/run/wayland-veltrane"
 export WITH_WESTON_INPUT_DISPLAY WITH_WESTON_PID WITH_WESTON_WAYLAND_DISPLAY
 
