@@ -60,7 +60,7 @@ public:
         XSync (display, False);
     }
 
-    /** One settings property of the form the specification gives, in the
+    /** One settings property laid out as the XSETTINGS protocol has it, in the
         server's least significant byte first order; each setting's serial is
         the property's, so the framework takes every one as changed. */
     struct Setting
