@@ -1,6 +1,7 @@
-# Shell helpers of the Wayland session wrappers (with-sway.sh, with-weston.sh,
-# with-kwin.sh, with-mutter.sh), which source this file after setting `session`
-# to their own name for their messages, or call begin_session.
+# Shell helpers of the session wrappers (with-xvfb.sh, and the Wayland ones
+# with-sway.sh, with-weston.sh, with-kwin.sh, with-mutter.sh), which source this
+# file after setting `session` to their own name for their messages, or call
+# begin_session.
 
 # Asks a process to end, repeating the request, and forces it after about 2 s.
 stop() {
@@ -89,4 +90,12 @@ start_session_bus() {
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$tmp/run/bus" >"$tmp/dbus.log" 2>&1 &
     dbus_pid=$!
     wait_until "the session bus did not start" "$dbus_pid" 200 "$tmp/dbus.log" test -S "$tmp/run/bus"
+}
+
+# Waits until XWayland on DISPLAY answers and a window manager names itself on
+# its root window, giving up when the compositor ends; its log is $1.
+wait_for_managed_xwayland() {
+    wait_until "XWayland did not start" "$compositor_pid" 600 "$1" xdpyinfo -display "$DISPLAY" >/dev/null 2>&1
+    wait_until "the compositor did not manage XWayland's screen" "$compositor_pid" 600 "$1" \
+        sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 }

@@ -45,10 +45,8 @@ xwayland_started() {
 wait_until "KWin started no XWayland" "$compositor_pid" 600 "$tmp/kwin.log" xwayland_started
 DISPLAY=$(xwayland_display)
 export DISPLAY
-wait_until "XWayland did not start" "$compositor_pid" 600 "$tmp/kwin.log" xdpyinfo -display "$DISPLAY" >/dev/null 2>&1
 # KWin manages the screen once it names itself on the root window.
-wait_until "KWin did not manage XWayland's screen" "$compositor_pid" 600 "$tmp/kwin.log" \
-    sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+wait_for_managed_xwayland "$tmp/kwin.log"
 
 WITH_KWIN_PID=$compositor_pid
 WITH_KWIN_WAYLAND_DISPLAY="$tmp/run/wayland-veltrane"

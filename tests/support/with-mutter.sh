@@ -41,9 +41,8 @@ wait_until "mutter started no XWayland" "$compositor_pid" 600 "$tmp/mutter.log" 
 DISPLAY=$(xwayland_arguments | grep -m 1 '^:[0-9]*$')
 XAUTHORITY=$(xwayland_arguments | grep -m 1 -A 1 '^-auth$' | tail -n 1)
 export DISPLAY XAUTHORITY
-wait_until "XWayland did not start" "$compositor_pid" 600 "$tmp/mutter.log" xdpyinfo -display "$DISPLAY" >/dev/null 2>&1
-wait_until "mutter did not manage XWayland's screen" "$compositor_pid" 600 "$tmp/mutter.log" \
-    sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+# mutter manages the screen once it names itself on the root window.
+wait_for_managed_xwayland "$tmp/mutter.log"
 
 WITH_MUTTER_PID=$compositor_pid
 WITH_MUTTER_WAYLAND_DISPLAY="$tmp/run/wayland-veltrane"

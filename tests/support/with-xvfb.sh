@@ -40,20 +40,9 @@ wm_pid=""
 dbus_pid=""
 xsettings_pid=""
 
-# Asks a process to end, repeating the request, and forces it after about 2 s.
-stop() {
-    [ -n "$1" ] || return 0
-    i=0
-    while kill -0 "$1" 2>/dev/null; do
-        if [ $i -lt 20 ]; then
-            kill "$1" 2>/dev/null
-        else
-            kill -9 "$1" 2>/dev/null
-        fi
-        i=$((i + 1))
-        sleep 0.1
-    done
-}
+# stop and wait_until.
+session=with-xvfb
+. "$(dirname "$0")/session.sh"
 
 cleanup() {
     stop "$xsettings_pid"
@@ -65,29 +54,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Waits until "$@" succeeds, about 50 ms apart, for at most $3 tries; gives up
-# at once when process $2 has ended, showing its log $4. $1 says what started.
-wait_until() {
-    what=$1 pid=$2 tries=$3 log=$4
-    shift 4
-    i=0
-    until "$@"; do
-        i=$((i + 1))
-        if [ $i -gt "$tries" ] || ! kill -0 "$pid" 2>/dev/null; then
-            echo "with-xvfb: $what did not start" >&2
-            cat "$log" >&2
-            exit 1
-        fi
-        sleep 0.05
-    done
-}
-
 # The server picks a free display number and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 
 # At most 30 s for each, on a machine busy with other work.
-wait_until Xvfb "$xvfb_pid" 600 "$tmp/xvfb.log" test -s "$tmp/display"
+wait_until "Xvfb did not start" "$xvfb_pid" 600 "$tmp/xvfb.log" test -s "$tmp/display"
 DISPLAY=":$(head -n 1 "$tmp/display")"
 export DISPLAY
 
@@ -118,7 +90,7 @@ if [ -n "$wm" ]; then
             mkdir -m 700 "$tmp/run"
             dbus-daemon --session --nofork --nopidfile --address="unix:path=$tmp/run/bus" >"$tmp/dbus.log" 2>&1 &
             dbus_pid=$!
-            wait_until "the session bus" "$dbus_pid" 200 "$tmp/dbus.log" test -S "$tmp/run/bus"
+            wait_until "the session bus did not start" "$dbus_pid" 200 "$tmp/dbus.log" test -S "$tmp/run/bus"
             HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/run/bus" \
                 mutter --x11 --replace --sm-disable >"$tmp/wm.log" 2>&1 &
             ;;
@@ -131,7 +103,7 @@ if [ -n "$wm" ]; then
             ;;
     esac
     wm_pid=$!
-    wait_until "the window manager" "$wm_pid" 600 "$tmp/wm.log" wm_running
+    wait_until "the window manager did not start" "$wm_pid" 600 "$tmp/wm.log" wm_running
 fi
 WITH_XVFB_WM="$wm"
 export WITH_XVFB_WM
@@ -156,7 +128,7 @@ if [ -n "$scale" ]; then
     printf 'Gdk/WindowScalingFactor %s\n' "$scale" >"$WITH_XVFB_XSETTINGS"
     xsettingsd -c "$WITH_XVFB_XSETTINGS" >"$tmp/xsettingsd.log" 2>&1 &
     xsettings_pid=$!
-    wait_until xsettingsd "$xsettings_pid" 600 "$tmp/xsettingsd.log" xsettings_owned
+    wait_until "xsettingsd did not start" "$xsettings_pid" 600 "$tmp/xsettingsd.log" xsettings_owned
     WITH_XVFB_XSETTINGS_PID=$xsettings_pid
     export WITH_XVFB_XSETTINGS WITH_XVFB_XSETTINGS_PID
 fi
