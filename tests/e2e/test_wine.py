@@ -617,6 +617,16 @@ class ScaledProgramTests(ScreenTestCase):
 
 
 class BrowserFailureTests(WineTestCase):
+    @staticmethod
+    def copy_from_failure_window(app, address):
+        """Waits for "Browser Not Started", checks that its Copy Address gives the address; the window."""
+        window = wait_for(lambda: (windows_named(app, FAILURE_TITLE) or [None])[0], timeout=10,
+                          what="the Browser Not Started window")
+        set_clipboard("marker")
+        click_in(window, COPY_BUTTON)
+        wait_for(lambda: clipboard() == address, timeout=5, what=f"{address} on the clipboard")
+        return window
+
     def test_a_browser_that_cannot_start_and_no_browser_at_all_are_told(self):
         app = self.launch_windows()
         cases = [
@@ -630,17 +640,12 @@ class BrowserFailureTests(WineTestCase):
             with self.subTest(what):
                 arrange()
                 app.click_bounds(bounds)
-                window = wait_for(lambda: (windows_named(app, FAILURE_TITLE) or [None])[0], timeout=10,
-                                  what="the Browser Not Started window")
-                set_clipboard("marker")
-                click_in(window, COPY_BUTTON)
-                wait_for(lambda: clipboard() == address, timeout=5, what=f"{address} on the clipboard")
+                self.copy_from_failure_window(app, address)
                 keys("Escape")
                 wait_for(lambda: not windows_named(app, FAILURE_TITLE), timeout=10, what="the window to close")
         self.assertEqual(app.opened(), [])
         app.close_via_window_manager()
         self.assertEndsCleanly(app)
-
 
     def test_a_browser_that_starts_and_fails_is_told_and_one_that_hands_over_is_not(self):
         def browser(status):
@@ -655,11 +660,7 @@ class BrowserFailureTests(WineTestCase):
         app.click_bounds(handing_over)
         browser(3)
         app.click_bounds(failing)
-        window = wait_for(lambda: (windows_named(app, FAILURE_TITLE) or [None])[0], timeout=10,
-                          what="the Browser Not Started window")
-        set_clipboard("marker")
-        click_in(window, COPY_BUTTON)
-        wait_for(lambda: clipboard() == address, timeout=5, what=f"{address} on the clipboard")
+        window = self.copy_from_failure_window(app, address)
         # Both browsers have ended, and were looked at since: one window, the failed one's.
         wait_for(lambda: not prefix_processes(self.prefix, b"cmd.exe"), timeout=30, what="the browsers to end")
         time.sleep(1)
