@@ -8,7 +8,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
@@ -259,9 +258,9 @@ class WinePrefix:
         # In the session that made the prefix two service managers run (Debian's
         # Wine 8.0), and no service starts on demand ("Service database locked",
         # then a timeout): every COM activation that asks for a local server
-        # waits 3 to 10 s for RpcSs, the framework's first popup among them (its
-        # drop shadow asks for the virtual-desktop manager). The prefix is used
-        # as a user's is, in a later session, where RpcSs starts.
+        # waits 3 to 10 s for RpcSs (the framework's menu shadows asked for the
+        # virtual-desktop manager). The prefix is used as a user's is, in a
+        # later session, where RpcSs starts.
         self.stop_server()
         subprocess.run(["wineserver", "-p"], env=self.environment(), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -360,6 +359,10 @@ def held(key):
     run("xdotool", "keydown", key, "sleep", "0.2", "keyup", key)
 
 
+def visible_windows_of(app):
+    return run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.pid), check=False).stdout.split()
+
+
 def around(bounds, margin=4):
     x, y, w, h = bounds
     return (max(0, x - margin), max(0, y - margin), w + 2 * margin, h + 2 * margin)
@@ -451,17 +454,6 @@ class ScreenTestCase(WineTestCase, MenuTestCase):
 
 
 class ProgramTests(ScreenTestCase):
-    def open_menu_once_more_if_it_closed(self, app, press):
-        """The menu a key opened. Under Wine on a busy machine the framework's popup
-        sometimes closes by itself 90-140 ms after it opened, before the key is
-        released (a known fault, cause not found, see the README): a second press
-        is allowed once, so a key that never opens the menu still fails."""
-        try:
-            return self.open_menu(app, press)
-        except AssertionError:
-            print("\nthe menu was not seen open: pressing again", file=sys.stderr)
-            return self.open_menu(app, press)
-
     def test_keys_work_from_the_first_moment_and_the_screen_follows_them(self):
         looks = self.linux_looks((1, 15, 30))
         app = self.launch_windows()
@@ -479,7 +471,7 @@ class ProgramTests(ScreenTestCase):
         # The Menu key and Shift+F10 open the link's menu, drawn on the screen.
         for key, press in (("Menu", lambda: held("Menu")), ("shift+F10", lambda: chord("shift", "F10"))):
             with self.subTest(key=key):
-                menu = self.open_menu_once_more_if_it_closed(app, press)
+                menu = self.open_menu(app, press)
                 self.drawn_menu(menu)
                 keys("Escape")
                 self.menu_closed(app)
@@ -488,6 +480,27 @@ class ProgramTests(ScreenTestCase):
 
         self.assert_armed_links_read_download(app, looks)
         self.assertEqual(app.opened(), [LEGAL_PAGE] * 2)
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
+
+    def test_a_menu_opened_by_a_key_is_one_window_and_stays_open(self):
+        # The framework's Windows menu has a drop shadow of four windows of its
+        # own, and closes when a window it blocks is moved: a window manager
+        # placing those shadows closed the menu within 100 ms, about one opening
+        # in three on a busy machine. Several openings, each with a rest.
+        app = self.launch_windows()
+        self.wait_focused(app)
+        for opening in range(6):
+            with self.subTest(opening=opening):
+                menu = self.open_menu(app, lambda: keys("shift+F10"))
+                self.assertEqual(sorted(visible_windows_of(app)), sorted([app.window, menu]),
+                                 "the menu came with windows beside it")
+                time.sleep(0.5)
+                self.assertEqual(windows_named(app, "menu"), [menu], "the menu closed by itself")
+                keys("Escape")
+                self.menu_closed(app)
+                self.wait_focused(app)
+        self.assertEqual(app.opened(), [])
         app.close_via_window_manager()
         self.assertEndsCleanly(app)
 

@@ -1,11 +1,13 @@
 // The seam for Windows: the window shown active, repaints that do not wait for
-// vblanks, the size limits held, the Menu key, and launches judged by
+// vblanks, the size limits held, the Menu key, menus that no other window's
+// move closes, and launches judged by
 // ShellExecute's own answer and by how the program it started ends.
 #include "platform/PlatformHooks.h"
 
 #include "platform/windows/WindowsFirstShow.h"
 #include "platform/windows/WindowsLaunchWatch.h"
 #include "platform/windows/WindowsMenuKey.h"
+#include "platform/windows/WindowsMenuLooks.h"
 #include "platform/windows/WindowsRepaintFallback.h"
 #include "platform/windows/WindowsSizeLimits.h"
 
@@ -17,6 +19,12 @@ namespace
 class WindowsPlatformHooks final : public PlatformHooks
 {
 public:
+    void beforeFirstWindow() override
+    {
+        // The default before anything is drawn, so that the typeface goes to it too.
+        juce::LookAndFeel::setDefaultLookAndFeel (&looks);
+    }
+
     void show (juce::ResizableWindow& window, const juce::String&) override
     {
         repaintFallback = std::make_unique<WindowsRepaintFallback> (window);
@@ -30,12 +38,15 @@ public:
         repaintFallback.reset();
     }
 
+    void shuttingDown() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
     std::unique_ptr<LaunchWatch> createLaunchWatch() override
     {
         return std::make_unique<WindowsLaunchWatch>();
     }
 
 private:
+    WindowsMenuLooks looks;
     std::unique_ptr<WindowsRepaintFallback> repaintFallback;
     std::unique_ptr<WindowsSizeLimits> sizeLimits;
 };

@@ -1,0 +1,11 @@
+#include "WindowsMenuLooks.h"
+
+namespace veltrane
+{
+
+int WindowsMenuLooks::getMenuWindowFlags()
+{
+    return 0;
+}
+
+} // namespace veltrane
