@@ -73,6 +73,33 @@ void describeArtwork()
                  font.getTypefacePtr()->getStyle().toRawUTF8());
 }
 
+// The panel as a window at that desktop scale renders it: not measured, only
+// written with --save, so that a change to the painting can be checked to leave
+// every pixel as it was at each scale.
+void saveScaledPanels()
+{
+    veltrane::GUI panel;
+    panel.setSize (810, 650);
+
+    for (auto scale : {1.0f, 1.5f, 2.0f, 3.0f})
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (810 * scale), juce::roundToInt (650 * scale), true,
+                           juce::SoftwareImageType());
+
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            panel.paintEntireComponent (g, true);
+        }
+
+        auto file = saveDirectory.getChildFile ("panel-full-810x650-argb-at-" + juce::String (scale, 1) + "x.png");
+        file.deleteFile();
+
+        if (auto stream = file.createOutputStream())
+            juce::PNGImageFormat().writeImageToStream (image, *stream);
+    }
+}
+
 void runCases()
 {
     for (auto format : {juce::Image::ARGB, juce::Image::RGB})
@@ -189,6 +216,10 @@ int main (int argc, char** argv)
         saveDirectory.createDirectory();
 
     runCases();
+
+    if (saveDirectory != juce::File())
+        saveScaledPanels();
+
     juce::ImageCache::releaseUnusedImages();
     return 0;
 }

@@ -260,7 +260,27 @@ void GUI::paint (juce::Graphics& g)
 {
     takeArtwork();
 
-    g.fillAll (juce::Colour (fillColour));
+    // An opaque artwork of its own size, copied pixel for pixel, hides all of
+    // the fill beneath it: filling only the rest saves a fill of the panel.
+    // Scaled, it is resampled, and its edge pixels blend with what is beneath.
+    const juce::Rectangle<int> artworkArea (artworkWidth, artworkHeight);
+    const bool artworkHidesFill = backgroundImage.getFormat() == juce::Image::RGB &&
+                                  backgroundImage.getBounds() == artworkArea &&
+                                  g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+
+    g.setColour (juce::Colour (fillColour));
+
+    if (artworkHidesFill)
+    {
+        juce::RectangleList<int> uncovered (getLocalBounds());
+        uncovered.subtract (artworkArea);
+        g.fillRectList (uncovered);
+    }
+    else
+    {
+        g.fillAll();
+    }
+
     g.setColour (juce::Colours::black);
     g.drawImage (backgroundImage, 0, 0, artworkWidth, artworkHeight, 0, 0, backgroundImage.getWidth(),
                  backgroundImage.getHeight(), false);

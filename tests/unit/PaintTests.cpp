@@ -1,6 +1,7 @@
 // Painting the panel: the light grey fill, the artwork drawn
 // unscaled at the top-left corner, the strips beyond it, clipped repaints,
-// the shared decoded image and an artwork that cannot be decoded.
+// the shared decoded image, an artwork that cannot be decoded, and every
+// pixel painted whatever lay beneath.
 
 #include "GUI.h"
 
@@ -331,5 +332,58 @@ TEST (Painting, ArtworkThatCannotBeDecodedOrIsEmptyLeavesTheFillAndTheWidgets)
     {
         SCOPED_TRACE (what);
         expectFillAndWidgetsOnly (data, size);
+    }
+}
+
+namespace
+{
+juce::MemoryBlock pngOf (const juce::Image& image)
+{
+    juce::MemoryOutputStream png;
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, png));
+    return png.getMemoryBlock();
+}
+
+juce::Image renderScaledOver (GUI& panel, float scale, juce::Colour beneath)
+{
+    auto image = softwareImage (juce::roundToInt (810 * scale), juce::roundToInt (650 * scale), beneath);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    panel.paintEntireComponent (g, true);
+    return image;
+}
+} // namespace
+
+TEST (Painting, EveryPixelIsPaintedWhateverLayBeneathAtEveryScale)
+{
+    // The fill beneath the artwork may be left out only where the artwork hides
+    // it: painted over two different colours, the panel must give the same pixels.
+    juce::Image translucent (juce::Image::ARGB, 800, 619, true, juce::SoftwareImageType());
+    translucent.clear (translucent.getBounds(), juce::Colour (0x80204080));
+    juce::Image small (juce::Image::RGB, 40, 20, false, juce::SoftwareImageType());
+    small.clear (small.getBounds(), juce::Colour (0xff336699));
+
+    const std::pair<const char*, juce::MemoryBlock> artworks[] = {
+        {"the embedded artwork", juce::MemoryBlock (GUI::embeddedArtworkData(), GUI::embeddedArtworkSize())},
+        {"a translucent artwork", pngOf (translucent)},
+        {"a smaller artwork, stretched", pngOf (small)},
+    };
+
+    for (const auto& [what, data] : artworks)
+    {
+        GUI panel (data.getData(), data.getSize());
+        panel.setSize (810, 650);
+
+        for (auto scale : {1.0f, 1.5f, 2.0f})
+        {
+            const auto overMagenta = renderScaledOver (panel, scale, juce::Colour (0xffff00ff));
+            const auto overGreen = renderScaledOver (panel, scale, juce::Colour (0xff00ff00));
+
+            int differing = 0;
+            for (int y = 0; y < overMagenta.getHeight(); ++y)
+                for (int x = 0; x < overMagenta.getWidth(); ++x)
+                    differing += argbAt (overMagenta, x, y) != argbAt (overGreen, x, y) ? 1 : 0;
+            EXPECT_EQ (0, differing) << what << " at " << scale << " x";
+        }
     }
 }
