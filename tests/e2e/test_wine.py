@@ -320,6 +320,17 @@ class WinePrefix:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+def command_lines(pids):
+    lines = []
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                lines.append(f.read().replace(b"\0", b" ").decode(errors="replace"))
+        except OSError:
+            pass
+    return lines
+
+
 def prefix_processes(prefix, marker):
     """The ids of the prefix's processes whose command line holds marker."""
     found = []
@@ -714,7 +725,11 @@ class InstallerTests(WineTestCase):
 
     def uninstall_and_assert_nothing_left(self, parts):
         result = self.prefix.wine(self.prefix.drive_c(*parts, "Uninstall.exe"), "/S", timeout=120)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        # What the prefix held and ran then, should the status ever be other than 0.
+        state = {"stdout": result.stdout, "stderr": result.stderr,
+                 "folder": sorted(os.listdir(self.prefix.drive_c(*parts))),
+                 "processes": command_lines(prefix_processes(self.prefix, b".exe"))}
+        self.assertEqual(result.returncode, 0, state)
         self.wait_uninstaller_copies_ended()
         for folder in (self.PROGRAM_FILES, self.ELSEWHERE):
             self.assertFalse(os.path.exists(self.prefix.drive_c(*folder)), folder)
