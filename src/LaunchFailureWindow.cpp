@@ -23,6 +23,9 @@ public:
         address.setScrollbarsShown (false);
         address.setText (addressText, false);
         address.setTitle (juce::translate ("Address"));
+        // A read-only editor is static text to a screen reader, which speaks its
+        // name and not what it holds: the address goes with it as its description.
+        address.setDescription (addressText);
         addAndMakeVisible (address);
 
         copyButton.setButtonText (juce::translate ("Copy Address"));

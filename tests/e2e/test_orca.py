@@ -1,7 +1,7 @@
 """Veltrane with Orca itself, as a blind user meets it: what Orca says when the
 window opens, on Tab and Shift+Tab, when Generate arms a link, when the armed
-link is reached, on Where Am I (which must open nothing) and in the link's
-context menu. The same harness
+link is reached, on Where Am I (which must open nothing), in the link's
+context menu and when no browser could be started. The same harness
 runs once on a small GTK 3 window, so that a broken harness fails too.
 
 Each test is one Orca session; every utterance goes to the test's output, so a
@@ -10,10 +10,12 @@ run shows what Orca said at each step."""
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 from atspi_bus import client_python
-from harness import run, wait_for
+from browsers import SYSTEM_BROWSER, failing_browsers, without_system_browser
+from harness import LEGAL_PAGE, run, wait_for
 from orca_session import Orca
 from test_atspi import AtspiTestCase
 
@@ -86,6 +88,34 @@ class OrcaTests(OrcaTestCase):
         self.says("Return on the link", keys("Return"), ["return"])
         self.assertEqual(len(app.wait_opened(1)), 1)
         self.close_and_check(app)
+
+
+class BrowserFailureOrcaTests(OrcaTestCase):
+    """"Browser Not Started", as Orca tells it: the window with its message and the address, its
+    buttons reached with Tab, and the link again once it is closed."""
+
+    def test_a_browser_that_does_not_start_is_told(self):
+        tmp = tempfile.TemporaryDirectory(prefix="veltrane-browsers-")
+        self.addCleanup(tmp.cleanup)
+        wrapper = without_system_browser(failing_browsers(tmp.name))
+        if wrapper is None:
+            self.skipTest(f"{SYSTEM_BROWSER} exists and cannot be replaced in a mount namespace here")
+        env = dict(self.bus.env, PATH=tmp.name + os.pathsep + os.environ.get("PATH", ""),
+                   VELTRANE_FALLBACK_LOG=os.path.join(tmp.name, "fallback.log"))
+        app = self.launch(browser=False, env=env, wrapper=wrapper)
+        self.orca.start()
+        said = self.says("opens", lambda: None, ["Veltrane frame", "Terms of Use link"])
+
+        said = self.says("Return on Terms of Use", keys("Return"),
+                         ["Browser Not Started", "No web browser could be started", "Copy Address push button"])
+        said = self.says("Tab", keys("Tab"), ["Close push button"])
+        said = self.says("Shift+Tab x2", keys("shift+Tab", "shift+Tab"), ["Address", LEGAL_PAGE])
+        said = self.says("Escape", keys("Escape"), ["Veltrane frame", "Terms of Use link"])
+        # The one attempt, which failed: nothing Orca did opened more.
+        self.assertEqual(app.opened(), [LEGAL_PAGE])
+        # The shell of the framework's browser chain may have written to stderr: no check of it here.
+        app.close_via_window_manager()
+        self.assertEndsCleanly(app)
 
 
 class LateStartOrcaTests(OrcaTestCase):
