@@ -120,11 +120,26 @@ bool isPopupMenu (juce::Component* component)
     return handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu;
 }
 
+/** An item of a shown menu that cannot be chosen. The framework leaves it off
+    the tree (PopupMenu's ItemAccessibilityHandler gives it the ignored role),
+    while the menu shows it, greyed: it is told as a menu item that is not enabled. */
+bool isUnavailableMenuItem (juce::Component& component)
+{
+    auto* handler = handlerOf (&component);
+    return handler != nullptr && handler->getRole() == juce::AccessibilityRole::ignored &&
+           isPopupMenu (component.getParentComponent()) && handler->getTitle().isNotEmpty();
+}
+
+juce::AccessibilityRole exposedRoleOf (juce::Component& component, juce::AccessibilityHandler& handler)
+{
+    return isUnavailableMenuItem (component) ? juce::AccessibilityRole::menuItem : handler.getRole();
+}
+
 bool isExposed (juce::Component& component)
 {
     auto* handler = handlerOf (&component);
 
-    if (handler == nullptr || handler->isIgnored())
+    if (handler == nullptr || (handler->isIgnored() && !isUnavailableMenuItem (component)))
         return false;
 
     // A nameless container with nothing in it (a window's resize corner) has nothing to say.
@@ -316,7 +331,8 @@ AtkRole getRole (AtkObject* object)
         return ATK_ROLE_APPLICATION;
 
     auto* handler = handlerOf (entry->component.getComponent());
-    return handler != nullptr ? roleOf (handler->getRole()) : ATK_ROLE_INVALID;
+    return handler != nullptr ? roleOf (exposedRoleOf (*entry->component.getComponent(), *handler))
+                              : ATK_ROLE_INVALID;
 }
 
 gint getNChildren (AtkObject* object)
@@ -402,7 +418,7 @@ AtkStateSet* refStateSet (AtkObject* object)
     }
 
     // A menu item is enabled when it can be chosen; the framework keeps its component enabled.
-    const bool menuItem = handler->getRole() == juce::AccessibilityRole::menuItem;
+    const bool menuItem = exposedRoleOf (*component, *handler) == juce::AccessibilityRole::menuItem;
 
     if (menuItem ? handler->getActions().contains (juce::AccessibilityActionType::press)
                  : component->isEnabled())
@@ -548,11 +564,13 @@ std::vector<const ActionName*> actionsOf (AtkAction* object)
 {
     std::vector<const ActionName*> result;
 
-    if (auto* handler = handlerOf (componentOf (object)))
+    auto* component = componentOf (object);
+
+    if (auto* handler = handlerOf (component))
         for (const auto& action : actionNames)
             // A menu item's toggle and focus only move the highlight: choosing it is its one action.
             if (handler->getActions().contains (action.type) &&
-                (handler->getRole() != juce::AccessibilityRole::menuItem ||
+                (exposedRoleOf (*component, *handler) != juce::AccessibilityRole::menuItem ||
                  action.type == juce::AccessibilityActionType::press))
                 result.push_back (&action);
 
@@ -1001,7 +1019,7 @@ GType typeFor (juce::Component* component)
         return controlType();
 
     if (auto* handler = handlerOf (component);
-        handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+        handler != nullptr && exposedRoleOf (*component, *handler) == juce::AccessibilityRole::menuItem)
         return menuItemType();
 
     return showsText (*component) ? labelType() : accessibleType();

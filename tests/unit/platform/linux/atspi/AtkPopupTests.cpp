@@ -1,6 +1,7 @@
 // A context menu on the bus: a popup menu of its own under the application,
-// announced as it opens, with its items' names, whether each can be chosen,
-// the one action that chooses it, and the highlight told as focus.
+// announced as it opens, with its items' names (those that cannot be chosen
+// too), whether each can be chosen, the one action that chooses it, and the
+// highlight told as focus.
 
 #include "ApplicationFixture.h"
 #include "LaunchFailureWindow.h"
@@ -99,8 +100,8 @@ TEST_F (AtkPopupTest, AnOpenedMenuIsAnnouncedWithItsItemsAndItsHighlightIsToldAs
     // The framework names every menu window "menu": its role says that already.
     EXPECT_STREQ (atk_object_get_name (popup), "");
     EXPECT_TRUE (hasState (popup, ATK_STATE_FOCUSED));
-    // The framework gives an item that cannot be chosen nothing to tell: it is left out.
-    ASSERT_EQ (atk_object_get_n_accessible_children (popup), 2);
+    // All three, as the menu shows them: the framework alone leaves out the one that cannot be chosen.
+    ASSERT_EQ (atk_object_get_n_accessible_children (popup), 3);
 
     AtkObject* items[2] = {};
 
@@ -115,6 +116,18 @@ TEST_F (AtkPopupTest, AnOpenedMenuIsAnnouncedWithItsItemsAndItsHighlightIsToldAs
 
     EXPECT_STREQ (atk_object_get_name (items[0]), "Open in Browser");
     EXPECT_STREQ (atk_object_get_name (items[1]), "Copy Address");
+
+    // The greyed item is a menu item that is not enabled, with nothing to do.
+    auto* unavailable = atk_object_ref_accessible_child (popup, 2);
+    g_object_unref (unavailable);
+    EXPECT_EQ (atk_object_get_role (unavailable), ATK_ROLE_MENU_ITEM);
+    EXPECT_STREQ (atk_object_get_name (unavailable), "Unavailable");
+    EXPECT_FALSE (hasState (unavailable, ATK_STATE_ENABLED));
+    EXPECT_FALSE (hasState (unavailable, ATK_STATE_SENSITIVE));
+    EXPECT_TRUE (hasState (unavailable, ATK_STATE_SHOWING));
+    ASSERT_TRUE (ATK_IS_ACTION (unavailable));
+    EXPECT_EQ (atk_action_get_n_actions (ATK_ACTION (unavailable)), 0);
+    EXPECT_FALSE (atk_action_do_action (ATK_ACTION (unavailable), 0));
 
     // Each can be chosen, which is its one action (the framework's toggle and focus only move the highlight).
     for (auto* item : items)
