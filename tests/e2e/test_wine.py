@@ -17,7 +17,7 @@ import zipfile
 import pe_resources
 from harness import (BINARY, DOWNLOAD_HOST, INFO_LINKS, INSTALLER_PATHS, LEGAL_PAGE, AppTestCase,
                      generate_button_bounds, release_link_bounds, run, wait_for)
-from test_copy import FAILURE_TITLE, COPY_BUTTON, MenuTestCase, clipboard, click_in, keys, set_clipboard, windows_named
+from test_copy import CLOSE_BUTTON, FAILURE_TITLE, COPY_BUTTON, MenuTestCase, clipboard, click_in, keys, set_clipboard, windows_named
 
 WINDOWS_DIR = os.environ.get("VELTRANE_WINDOWS_DIR", "")
 VERSION = os.environ.get("VELTRANE_VERSION", "")
@@ -689,7 +689,9 @@ class BrowserFailureTests(WineTestCase):
         wait_for(lambda: not prefix_processes(self.prefix, b"cmd.exe"), timeout=30, what="the browsers to end")
         time.sleep(1)
         self.assertEqual(windows_named(app, FAILURE_TITLE), [window])
-        keys("Escape")
+        # By its Close button: where the keyboard is once both browsers have ended is
+        # Wine's and the window manager's matter (Escape is checked above).
+        click_in(window, CLOSE_BUTTON)
         wait_for(lambda: not windows_named(app, FAILURE_TITLE), timeout=10, what="the window to close")
         self.assertEqual(app.opened(), [])
         app.close_via_window_manager()
