@@ -196,5 +196,12 @@ if [ "$profile" != "0" ]; then
         "$baseline" 2>"$results/callgrind/startup.log"
 fi
 
+# --- Orca's time per Tab, beside a GTK 3 window's --------------------------------
+if command -v orca >/dev/null 2>&1; then
+    step "Orca's time per Tab: veltrane and a GTK 3 window"
+    (cd "$top/tests/e2e" && VELTRANE_BINARY="$app" "$xvfb" --wm python3 "$here/orca-response.py" \
+        "$results/orca-response.txt" 20 >/dev/null) || echo "run-benchmarks: the Orca runs failed" >&2
+fi
+
 python3 "$here/summarise.py" "$results" >"$results/summary.md"
 cat "$results/summary.md"

@@ -21,6 +21,7 @@ CLOSE_GOAL = 1.10
 FONTS_GOAL = 1.02
 # "Little more than" a copy and a fill, read as at most a quarter more.
 REPAINT_GOAL = 1.25
+ORCA_GOAL = 1.50
 MEMORY_SLACK_KIB = 1024
 
 
@@ -414,6 +415,31 @@ def main():
                 cells = [millions(find_cost(profiles.get(w, {}), pattern)) for w in ("veltrane", "baseline")]
             p("| %s | %s | %s |" % (title, cells[0], cells[1]))
         p("")
+
+    # Orca's time per Tab, beside a GTK 3 window's.
+    path = os.path.join(results, "orca-response.txt")
+    if os.path.exists(path):
+        figures = {}
+        with open(path) as f:
+            for line in f:
+                fields = line.rstrip("\n").split("\t")
+                if line.startswith("#") or len(fields) < 2:
+                    continue
+                figures[fields[0]] = fields[1:]
+        p("## Orca's time per Tab")
+        p("")
+        p("Orca's own time for the focus events of one Tab, from its debug log (`bench/orca-response.py`):")
+        p("")
+        p("| program | milliseconds |")
+        p("|---|---|")
+        for name in ("veltrane", "gtk"):
+            if name in figures:
+                p("| %s | %s |" % ("Veltrane" if name == "veltrane" else "GTK 3 window", ", ".join(figures[name])))
+        p("")
+        if "ratio" in figures:
+            ratio = float(figures["ratio"][0])
+            goals.append(("Orca's time per Tab <= %.2f x a GTK 3 window's" % ORCA_GOAL, "%.2f x" % ratio,
+                          ratio <= ORCA_GOAL))
 
     p("## Goals")
     p("")
