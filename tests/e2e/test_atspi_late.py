@@ -33,7 +33,10 @@ class LateStartTests(AtspiTestCase):
         self.assertNotIn("Veltrane", self.applications())
 
     def assertJoins(self):
-        wait_for(lambda: "Veltrane" in self.applications(), timeout=20, what="Veltrane on the accessibility bus")
+        # Within a second here. The watch asks a bus that was slow to answer less
+        # often (ten times its last answer's time, and an answer may take 1.5 s a
+        # question): a loaded two-core machine once took longer than 20 s.
+        wait_for(lambda: "Veltrane" in self.applications(), timeout=60, what="Veltrane on the accessibility bus")
         tree = self.bus.client_json("tree")
         self.assertEqual(tree["name"], "Veltrane")
         self.assertEqual([child["name"] for child in tree["children"]], ["Veltrane"])
