@@ -330,9 +330,9 @@ AtkRole getRole (AtkObject* object)
     if (entry->isRoot)
         return ATK_ROLE_APPLICATION;
 
-    auto* handler = handlerOf (entry->component.getComponent());
-    return handler != nullptr ? roleOf (exposedRoleOf (*entry->component.getComponent(), *handler))
-                              : ATK_ROLE_INVALID;
+    auto* component = entry->component.getComponent();
+    auto* handler = handlerOf (component);
+    return handler != nullptr ? roleOf (exposedRoleOf (*component, *handler)) : ATK_ROLE_INVALID;
 }
 
 gint getNChildren (AtkObject* object)
