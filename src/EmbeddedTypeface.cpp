@@ -49,6 +49,19 @@ juce::Typeface::Ptr EmbeddedTypeface::getInstance()
     return InstalledTypeface::getInstance()->typeface;
 }
 
+juce::EdgeTable* EmbeddedTypeface::getEdgeTableForGlyph (int glyphNumber,
+                                                         const juce::AffineTransform& transform,
+                                                         float fontHeight)
+{
+    auto* table = CustomTypeface::getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
+
+    // Drawing copies the table before clipping it, so the kept one only needs its own edges.
+    if (table != nullptr)
+        table->optimiseTable();
+
+    return table;
+}
+
 bool EmbeddedTypeface::loadGlyphIfPossible (juce::juce_wchar character)
 {
     // The framework's own fallback for a custom typeface is the default

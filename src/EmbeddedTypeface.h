@@ -25,6 +25,13 @@ public:
     /** The typeface that installAsDefault() installs; one per process. */
     static juce::Typeface::Ptr getInstance();
 
+    /** The framework's table for the glyph, cut down to the edges its lines
+        hold. The renderer keeps every glyph's table while the program runs,
+        and the framework sizes each line for at least 16 edges where a glyph
+        line has two to six: about three quarters of it never used. */
+    juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform&,
+                                           float fontHeight) override;
+
 protected:
     bool loadGlyphIfPossible (juce::juce_wchar) override;
 

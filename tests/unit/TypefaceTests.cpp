@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 using veltrane::EmbeddedTypeface;
@@ -73,7 +76,76 @@ juce::String everyPanelCharacter()
     return all;
 }
 
+/** Every run an edge table fills: (y, x, width, level), level 255 for full. */
+struct TableRuns
+{
+    using Run = std::tuple<int, int, int, int>;
+    std::vector<Run> runs;
+    int y = 0;
+
+    void setEdgeTableYPos (int newY) { y = newY; }
+    void handleEdgeTablePixel (int x, int level) { runs.emplace_back (y, x, 1, level); }
+    void handleEdgeTablePixelFull (int x) { runs.emplace_back (y, x, 1, 255); }
+    void handleEdgeTableLine (int x, int width, int level) { runs.emplace_back (y, x, width, level); }
+    void handleEdgeTableLineFull (int x, int width) { runs.emplace_back (y, x, width, 255); }
+
+    static std::vector<Run> of (const juce::EdgeTable& table)
+    {
+        TableRuns collected;
+        table.iterate (collected);
+        return collected.runs;
+    }
+};
+
+/** The edge table `make` returns and the heap bytes it holds. */
+std::pair<std::unique_ptr<juce::EdgeTable>, size_t> measured (const std::function<juce::EdgeTable*()>& make)
+{
+    const auto before = mallinfo2().uordblks;
+    std::unique_ptr<juce::EdgeTable> table (make());
+    return {std::move (table), mallinfo2().uordblks - before};
+}
+
 } // namespace
+
+TEST (EmbeddedTypeface, KeepsEachGlyphTableToItsOwnEdgesAndItsPixels)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's heap";
+#endif
+    auto typeface = EmbeddedTypeface::getInstance();
+    auto* custom = dynamic_cast<juce::CustomTypeface*> (typeface.get());
+    ASSERT_NE (custom, nullptr);
+
+    // The renderer asks at the font's height, as for the panel's texts and a larger one.
+    size_t ours = 0, framework = 0;
+    const auto text = everyPanelCharacter().removeCharacters (" ");
+
+    for (const auto height : {12.0f, 15.0f, 40.0f})
+    {
+        const auto transform = juce::AffineTransform::scale (height, height);
+
+        for (auto t = text.getCharPointer(); !t.isEmpty();)
+        {
+            const auto glyph = (int) t.getAndAdvance();
+            const auto kept =
+                measured ([&] { return typeface->getEdgeTableForGlyph (glyph, transform, height); });
+            const auto plain = measured (
+                [&] { return custom->CustomTypeface::getEdgeTableForGlyph (glyph, transform, height); });
+
+            ASSERT_NE (kept.first, nullptr) << "U+" << juce::String::toHexString (glyph);
+            ASSERT_NE (plain.first, nullptr);
+            EXPECT_EQ (plain.first->getMaximumBounds(), kept.first->getMaximumBounds());
+            EXPECT_EQ (TableRuns::of (*plain.first), TableRuns::of (*kept.first))
+                << "U+" << juce::String::toHexString (glyph) << " at " << height;
+
+            ours += kept.second;
+            framework += plain.second;
+        }
+    }
+
+    // Glyph lines hold two to six edges; the framework makes room for sixteen or more.
+    EXPECT_LT (ours * 2, framework) << ours << " bytes kept against the framework's " << framework;
+}
 
 TEST (EmbeddedTypeface, HoldsLatin1AndEveryPanelCharacterOfItsOwn)
 {
