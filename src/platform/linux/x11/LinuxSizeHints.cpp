@@ -5,7 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 
 namespace veltrane
@@ -119,6 +119,30 @@ LinuxSizeHints::Limits LinuxSizeHints::forFrameworkHints (const Limits& logical,
             storedMaximum (device.maxWidth, scale, w), storedMaximum (device.maxHeight, scale, h)};
 }
 
+// The one watch's window and the converter it wraps; touched only under the
+// display's lock, where Xlib calls the converter too, as it reads each event.
+struct LinuxSizeHintsWatch
+{
+    using WireToEvent = Bool (*) (Display*, XEvent*, xEvent*);
+
+    static inline LinuxSizeHints* active = nullptr;
+    static inline WireToEvent previous = nullptr;
+
+    static Bool convert (Display* d, XEvent* event, xEvent* wire)
+    {
+        if (previous == nullptr || !previous (d, event, wire))
+            return False;
+
+        // No X request here: Xlib holds the display. The event goes on to the
+        // framework, and the hints are looked at once it has handled it.
+        if (auto* hints = active; hints != nullptr && event->type == PropertyNotify &&
+                                  hints->windowHandle != 0 && event->xproperty.window == hints->windowHandle)
+            hints->triggerAsyncUpdate();
+
+        return True;
+    }
+};
+
 LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, int maxW, int maxH)
     : window (w)
     , constrainer (std::make_unique<Constrainer> (w, Limits{minW, minH, maxW, maxH}))
@@ -126,11 +150,15 @@ LinuxSizeHints::LinuxSizeHints (juce::ResizableWindow& w, int minW, int minH, in
     window.setConstrainer (constrainer.get());
     followFrame();
 
-    display = XOpenDisplay (nullptr);
-
-    if (display != nullptr)
-        juce::LinuxEventLoop::registerFdCallback (ConnectionNumber (asDisplay (display)),
-                                                  [this] (int) { handleEvents(); });
+    // The framework asks for property changes on each window it makes.
+    if (auto* d = x11::frameworkDisplay(); d != nullptr && LinuxSizeHintsWatch::active == nullptr)
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        display = d;
+        watching = true;
+        LinuxSizeHintsWatch::active = this;
+        LinuxSizeHintsWatch::previous = XESetWireToEvent (d, PropertyNotify, &LinuxSizeHintsWatch::convert);
+    }
 
     // The window may go on the desktop later, or get another native window.
     window.addComponentListener (this);
@@ -149,11 +177,21 @@ LinuxSizeHints::~LinuxSizeHints()
 
 void LinuxSizeHints::stopWatching()
 {
-    if (display == nullptr)
+    cancelPendingUpdate();
+
+    if (!watching)
         return;
 
-    juce::LinuxEventLoop::unregisterFdCallback (ConnectionNumber (asDisplay (display)));
-    XCloseDisplay (asDisplay (display));
+    watching = false;
+
+    // Only while the framework still has the connection this was set up on.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    if (x11::frameworkDisplay() == asDisplay (display))
+        XESetWireToEvent (asDisplay (display), PropertyNotify, LinuxSizeHintsWatch::previous);
+
+    LinuxSizeHintsWatch::active = nullptr;
+    LinuxSizeHintsWatch::previous = nullptr;
     display = nullptr;
 }
 
@@ -171,18 +209,12 @@ void LinuxSizeHints::attach()
 
     windowHandle = handle;
     askedPlacement.reset();
-
-    if (windowHandle == 0 || display == nullptr)
-        return;
-
-    XSelectInput (asDisplay (display), (Window) windowHandle, PropertyChangeMask);
     reapply();
-    handleEvents();
 }
 
 void LinuxSizeHints::reapply()
 {
-    if (windowHandle == 0 || display == nullptr)
+    if (windowHandle == 0 || !watching)
         return;
 
     followFrame();
@@ -203,32 +235,15 @@ void LinuxSizeHints::followFrame()
         forFrameworkHints (constrainer->getContentLimits(), currentScale(), constrainer->currentFrame()));
 }
 
-void LinuxSizeHints::handleEvents()
+void LinuxSizeHints::handleAsyncUpdate()
 {
-    auto* d = asDisplay (display);
+    if (windowHandle == 0 || !watching)
+        return;
 
-    // Xlib may pull events into its queue while waiting for a reply, where the
-    // event loop's poll never sees them, so drain until nothing is left.
-    for (;;)
-    {
-        bool propertyChanged = false;
-
-        while (XPending (d) > 0)
-        {
-            XEvent event;
-            XNextEvent (d, &event);
-            propertyChanged = propertyChanged || event.type == PropertyNotify;
-        }
-
-        // Off the desktop there is no window to look after, only events to drain.
-        if (!propertyChanged || windowHandle == 0)
-            return;
-
-        // The frame's extents arrive as a property too; the framework reads them
-        // from the same change.
-        reapply();
-        bringInsideLimits();
-    }
+    // The frame's extents arrive as a property too, which the framework has
+    // read by now.
+    reapply();
+    bringInsideLimits();
 }
 
 void LinuxSizeHints::bringInsideLimits()
@@ -239,6 +254,7 @@ void LinuxSizeHints::bringInsideLimits()
     // each passing geometry from ConfigureNotify (LinuxComponentPeer::
     // updateWindowBounds), such as the frame's first corner at the top left,
     // and moving the window back to that would keep it there.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
     auto* d = asDisplay (display);
     Window root = 0;
     int x = 0, y = 0;
@@ -261,6 +277,7 @@ void LinuxSizeHints::bringInsideLimits()
 bool LinuxSizeHints::isManaged() const
 {
     // A window manager puts WM_STATE on each window it has taken.
+    juce::XWindowSystemUtilities::ScopedXLock lock;
     auto* d = asDisplay (display);
     const auto wmState = XInternAtom (d, "WM_STATE", False);
     Atom type = None;
@@ -280,6 +297,7 @@ bool LinuxSizeHints::isManaged() const
 
 void LinuxSizeHints::enforce()
 {
+    juce::XWindowSystemUtilities::ScopedXLock lock;
     auto* d = asDisplay (display);
     auto* hints = XAllocSizeHints();
 

@@ -19,12 +19,14 @@ namespace veltrane
     moves the window itself. This gives the window a constrainer whose stored
     limits make the framework's own hints come out as near the true ones as its
     arithmetic allows, while the window's own bounds are still checked against
-    the true limits, and watches the window's size hints over a connection of
-    its own to put them back whenever they differ. Until a window manager has
+    the true limits, and watches the window's property changes as the
+    framework's connection reads them to put the hints back whenever they
+    differ. (A connection of its own for the watch cost the program about
+    70 KiB of buffers and a round trip when the window closes.) Until a window manager has
     taken the window it also keeps the place and size the framework asked for
     in the hints, which the framework drops when it rewrites the limits.
     It follows the window onto the desktop and onto each new native window. */
-class LinuxSizeHints final : private juce::ComponentListener
+class LinuxSizeHints final : private juce::ComponentListener, private juce::AsyncUpdater
 {
 public:
     LinuxSizeHints (juce::ResizableWindow& window, int minWidth, int minHeight, int maxWidth, int maxHeight);
@@ -34,9 +36,9 @@ public:
         hints and the window manager may read them before the event loop runs. */
     void reapply();
 
-    /** Closes the connection that watches the hints, for a window about to go:
-        its closing round trip is quicker before the window's destruction, which
-        keeps the X server and the window manager busy. The limits stay. */
+    /** Stops watching the hints, for a window about to go: what the window
+        manager does with them on the window's way out needs no answer. The
+        limits stay. */
     void stopWatching();
 
     struct Limits
@@ -68,9 +70,9 @@ private:
     class Constrainer;
 
     void componentParentHierarchyChanged (juce::Component&) override;
+    void handleAsyncUpdate() override;
     void attach();
     double currentScale() const;
-    void handleEvents();
     void followFrame();
     void enforce();
     void bringInsideLimits();
@@ -80,7 +82,10 @@ private:
     std::unique_ptr<Constrainer> constrainer;
     void* display = nullptr;
     unsigned long windowHandle = 0;
+    bool watching = false;
     std::optional<juce::Rectangle<int>> askedPlacement;
+
+    friend struct LinuxSizeHintsWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinuxSizeHints)
 };
