@@ -1,5 +1,6 @@
 // Turns a font file into the framework's serialised typeface of glyph
-// outlines, which the build embeds as the panel's default sans-serif:
+// outlines, uncompressed, which the build embeds as the panel's default
+// sans-serif:
 //
 //   veltrane_typeface_tool FONT.ttf OUTPUT.typeface
 //
@@ -115,8 +116,17 @@ int run (const juce::File& fontFile, const juce::File& outputFile)
     if (!typeface.writeToStream (serialised))
         return fail ("cannot serialise the typeface");
 
+    // The program reads each glyph where it lies in its data, so the
+    // framework's compression comes off.
+    juce::MemoryInputStream compressed (serialised.getData(), serialised.getDataSize(), false);
+    juce::GZIPDecompressorInputStream decompressed (compressed);
+    juce::MemoryOutputStream plain;
+
+    if (plain.writeFromInputStream (decompressed, -1) <= 0 || !decompressed.isExhausted())
+        return fail ("cannot decompress the serialised typeface");
+
     // Written whole or not at all, so that a failed run leaves no half file for the build.
-    if (!outputFile.replaceWithData (serialised.getData(), serialised.getDataSize()))
+    if (!outputFile.replaceWithData (plain.getData(), plain.getDataSize()))
         return fail ("cannot write " + outputFile.getFullPathName());
 
     return 0;

@@ -147,6 +147,150 @@ TEST (EmbeddedTypeface, KeepsEachGlyphTableToItsOwnEdgesAndItsPixels)
     EXPECT_LT (ours * 2, framework) << ours << " bytes kept against the framework's " << framework;
 }
 
+namespace
+{
+/** The framework's own reading of the embedded typeface: the same bytes,
+    compressed as CustomTypeface's reader expects them. */
+std::unique_ptr<juce::CustomTypeface> frameworksReading()
+{
+    juce::MemoryOutputStream compressed;
+    {
+        juce::GZIPCompressorOutputStream gzip (compressed);
+        gzip.write (EmbeddedTypeface::embeddedData(), EmbeddedTypeface::embeddedSize());
+    }
+    juce::MemoryInputStream in (compressed.getData(), compressed.getDataSize(), false);
+    return std::make_unique<juce::CustomTypeface> (in);
+}
+
+juce::String distinctCharacters (const juce::String& text)
+{
+    juce::String distinct;
+
+    for (auto t = text.getCharPointer(); !t.isEmpty();)
+        if (const auto c = t.getAndAdvance(); !distinct.containsChar (c))
+            distinct << juce::String::charToString (c);
+
+    return distinct;
+}
+} // namespace
+
+TEST (EmbeddedTypeface, ReadsEachGlyphWhenFirstAskedAsTheFrameworksReaderWould)
+{
+    const auto reference = frameworksReading();
+    EmbeddedTypeface ours (EmbeddedTypeface::embeddedData(), EmbeddedTypeface::embeddedSize());
+
+    EXPECT_EQ (reference->getName(), ours.getName());
+    EXPECT_EQ (reference->getStyle(), ours.getStyle());
+    EXPECT_EQ (reference->getAscent(), ours.getAscent());
+    EXPECT_EQ (0, ours.getNumGlyphsRead());
+
+    // Only what is asked for.
+    EXPECT_EQ (reference->getStringWidth ("Generate"), ours.getStringWidth ("Generate"));
+    EXPECT_EQ (6, ours.getNumGlyphsRead());
+
+    // Every embedded glyph's outline and advance, and the kerning between
+    // letters that have it, against the framework's reading.
+    juce::String embedded;
+
+    for (juce::juce_wchar c = 0x21; c <= 0xff; ++c)
+        if (c < 0x7f || c > 0xa0)
+            embedded << juce::String::charToString (c);
+
+    for (const juce::juce_wchar c :
+         {0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x20ac, 0x2122})
+        embedded << juce::String::charToString (c);
+
+    for (auto t = embedded.getCharPointer(); !t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+        juce::Path expected, actual;
+        ASSERT_TRUE (reference->getOutlineForGlyph ((int) c, expected));
+        ASSERT_TRUE (ours.getOutlineForGlyph ((int) c, actual))
+            << "U+" << juce::String::toHexString ((int) c);
+        EXPECT_TRUE (expected == actual) << "U+" << juce::String::toHexString ((int) c);
+    }
+}
+
+TEST (EmbeddedTypeface, KerningPairsComeWithTheirFirstGlyph)
+{
+    // FreeSans as the framework reads it has no kerning: a typeface of three
+    // glyphs with pairs of their own, written as the tool writes it.
+    juce::CustomTypeface source;
+    source.setCharacteristics ("Kerned", "Regular", 0.8f, ' ');
+    juce::Path square;
+    square.addRectangle (0.1f, 0.2f, 0.5f, 0.6f);
+
+    for (const auto c : {'A', 'V', 'o'})
+        source.addGlyph ((juce::juce_wchar) c, square, 0.7f);
+
+    source.addKerningPair ('A', 'V', -0.125f);
+    source.addKerningPair ('A', 'o', -0.0625f);
+    source.addKerningPair ('V', 'A', -0.25f);
+    source.addKerningPair ('o', 'V', 0.03125f);
+
+    juce::MemoryOutputStream compressed;
+    ASSERT_TRUE (source.writeToStream (compressed));
+    juce::MemoryInputStream in (compressed.getData(), compressed.getDataSize(), false);
+    juce::GZIPDecompressorInputStream gunzip (in);
+    juce::MemoryOutputStream plain;
+    plain.writeFromInputStream (gunzip, -1);
+
+    EmbeddedTypeface ours (plain.getData(), plain.getDataSize());
+
+    // Read in an order of its own: the later glyphs' pairs are still theirs.
+    for (const auto* text : {"oV", "VA", "AV", "Ao", "VV", "oA", "AVoAV"})
+        EXPECT_FLOAT_EQ (source.getStringWidth (text), ours.getStringWidth (text)) << text;
+
+    EXPECT_FLOAT_EQ (0.7f * 2 - 0.125f, ours.getStringWidth ("AV"));
+    EXPECT_EQ (3, ours.getNumGlyphsRead());
+}
+
+TEST (EmbeddedTypeface, KeepsOnlyTheGlyphsThePanelDraws)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's heap";
+#endif
+    const auto panelText = distinctCharacters (everyPanelCharacter().removeCharacters (" "));
+
+    auto before = mallinfo2().uordblks;
+    const auto reference = frameworksReading();
+    const auto referenceHeld = mallinfo2().uordblks - before;
+
+    before = mallinfo2().uordblks;
+    auto ours = std::make_unique<EmbeddedTypeface> (EmbeddedTypeface::embeddedData(),
+                                                    EmbeddedTypeface::embeddedSize());
+    ours->getStringWidth (panelText);
+    const auto oursHeld = mallinfo2().uordblks - before;
+
+    EXPECT_EQ (panelText.length(), ours->getNumGlyphsRead());
+    EXPECT_LT (oursHeld * 2, referenceHeld) << oursHeld << " bytes held for " << panelText.length()
+                                            << " glyphs, the framework's reader " << referenceHeld;
+}
+
+TEST (EmbeddedTypeface, DamagedDataGivesNoGlyphsAndNoFault)
+{
+    const auto* bytes = static_cast<const char*> (EmbeddedTypeface::embeddedData());
+    const auto size = EmbeddedTypeface::embeddedSize();
+
+    // Cut short anywhere, or a marker of an outline changed: nothing read past the end.
+    for (const size_t length :
+         {size_t (0), size_t (1), size_t (9), size_t (20), size / 3, size / 2, size - 5, size - 1})
+    {
+        EmbeddedTypeface cut (bytes, length);
+        juce::Path outline;
+        cut.getOutlineForGlyph ('G', outline);
+        EXPECT_EQ (0, cut.getNumGlyphsRead()) << length << " of " << size << " bytes";
+    }
+
+    juce::MemoryBlock damaged (bytes, size);
+    const auto firstOutline = juce::String (bytes).getNumBytesAsUTF8() + 1 + 2 + 4 + 2 + 4 + 2 + 4;
+    static_cast<char*> (damaged.getData())[firstOutline] = 'x';
+    EmbeddedTypeface marked (damaged.getData(), damaged.getSize());
+    juce::Path outline;
+    marked.getOutlineForGlyph ('G', outline);
+    EXPECT_EQ (0, marked.getNumGlyphsRead());
+}
+
 TEST (EmbeddedTypeface, HoldsLatin1AndEveryPanelCharacterOfItsOwn)
 {
     // No system font at all: whatever the typeface draws is its own.
