@@ -26,6 +26,15 @@ public:
 protected:
     void clicked() override;
 
+    /** HyperlinkButton's own drawing, with the text laid out here each time
+        rather than through the framework's cache of laid-out texts
+        (Graphics::drawText), which holds about 2 KiB a link for the
+        program's life: a link at rest is drawn from a picture of itself and
+        lays out nothing. The link's font is the framework's default for it;
+        setFont is not followed. */
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
+
     // Button repaints itself when it takes or loses the focus. A link looks the
     // same either way (the focus ring shows it), so that repaint would draw the
     // same pixels again: when a window manager focuses the new window, a second

@@ -5,6 +5,7 @@
 #include "InstallerCatalogue.h"
 #include "LaunchFailureReporter.h"
 #include "LinkContextMenu.h"
+#include "RestingLooks.h"
 #include "SingleLineLabel.h"
 
 namespace veltrane
@@ -131,11 +132,26 @@ GUI::GUI (const void* artworkData, size_t artworkSize)
     linkContextMenu = std::make_unique<LinkContextMenu> (*this);
     launchFailureReporter = std::make_unique<LaunchFailureReporter> (*this);
 
+    restingLooks = std::make_unique<RestingLooks> (*this);
+
+    for (auto member : generateButtons)
+        restingLooks->attach (*(this->*member));
+
+    for (auto member : releaseLinks)
+        restingLooks->attach (*(this->*member));
+
+    for (auto member : {&GUI::productLink, &GUI::windowsLink, &GUI::macintoshLink, &GUI::linuxLink,
+                        &GUI::termsLink, &GUI::trademarksLink, &GUI::creditLink})
+        restingLooks->attach (*(this->*member));
+
     setSize (artworkWidth, artworkHeight);
 }
 
 GUI::~GUI()
 {
+    // The widgets' pictures go first: they refer to this panel.
+    restingLooks.reset();
+
     // They let go of the links before the links go.
     launchFailureReporter.reset();
     linkContextMenu.reset();
@@ -254,6 +270,10 @@ void GUI::takeArtwork()
 
     backgroundImage = ArtworkPreload::take (pendingArtworkData, pendingArtworkSize);
     pendingArtworkData = nullptr;
+
+    // Pictures taken over the fill alone would hide the artwork.
+    if (restingLooks != nullptr)
+        restingLooks->forgetAll();
 }
 
 void GUI::paint (juce::Graphics& g)

@@ -10,6 +10,7 @@ namespace veltrane
 
 class LaunchFailureReporter;
 class LinkContextMenu;
+class RestingLooks;
 
 /** The installer panel: 30 Generate buttons, their 30 release links, the
     informational links and the build label, laid over the artwork at fixed
@@ -43,6 +44,9 @@ public:
 
     /** What reports the links' launches that started no browser. */
     LaunchFailureReporter& getLaunchFailureReporter() noexcept { return *launchFailureReporter; }
+
+    /** The pictures the widgets at rest are drawn from. */
+    const RestingLooks& getRestingLooks() const noexcept { return *restingLooks; }
 
     /** The embedded artwork's bytes, as the panel decodes them. */
     static const void* embeddedArtworkData() noexcept;
@@ -91,6 +95,9 @@ private:
     // What the links do besides opening: not children of the panel.
     std::unique_ptr<LinkContextMenu> linkContextMenu;
     std::unique_ptr<LaunchFailureReporter> launchFailureReporter;
+
+    // The buttons and links at rest, drawn from pictures of them.
+    std::unique_ptr<RestingLooks> restingLooks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI)
 };
