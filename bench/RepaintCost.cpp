@@ -11,6 +11,7 @@
 #include "BenchWindow.h"
 #include "EmbeddedTypeface.h"
 #include "GUI.h"
+#include "RestingLooks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <valgrind/callgrind.h>
@@ -67,6 +68,17 @@ void describeArtwork()
     std::printf ("artwork_line_stride %d\n", pixels.lineStride);
     std::printf ("artwork_bytes %lld\n", bytes);
 
+    // The pictures the widgets at rest are drawn from, after one full repaint.
+    {
+        veltrane::GUI panel;
+        panel.setSize (810, 650);
+        juce::Image target (juce::Image::ARGB, 810, 650, true, juce::SoftwareImageType());
+        juce::Graphics g (target);
+        panel.paintEntireComponent (g, true);
+        std::printf ("resting_pictures %d\n", panel.getRestingLooks().getNumPictures());
+        std::printf ("resting_picture_bytes %zu\n", panel.getRestingLooks().getPictureBytes());
+    }
+
     // The typeface every widget text ends up in.
     const juce::Font font;
     std::printf ("default_typeface %s %s\n", font.getTypefacePtr()->getName().toRawUTF8(),
@@ -83,8 +95,8 @@ void saveScaledPanels()
 
     for (auto scale : {1.0f, 1.5f, 2.0f, 3.0f})
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (810 * scale), juce::roundToInt (650 * scale), true,
-                           juce::SoftwareImageType());
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (810 * scale), juce::roundToInt (650 * scale),
+                           true, juce::SoftwareImageType());
 
         {
             juce::Graphics g (image);
@@ -92,7 +104,8 @@ void saveScaledPanels()
             panel.paintEntireComponent (g, true);
         }
 
-        auto file = saveDirectory.getChildFile ("panel-full-810x650-argb-at-" + juce::String (scale, 1) + "x.png");
+        auto file =
+            saveDirectory.getChildFile ("panel-full-810x650-argb-at-" + juce::String (scale, 1) + "x.png");
         file.deleteFile();
 
         if (auto stream = file.createOutputStream())
@@ -118,6 +131,17 @@ void runCases()
                 measure ("panel-full-" + dims + suffix, image,
                          [&panel] (juce::Image& target)
                          {
+                             juce::Graphics g (target);
+                             panel.paintEntireComponent (g, true);
+                         });
+
+                // The same with every widget's picture taken again, as at the first frame.
+                measure ("panel-full-taking-pictures-" + dims + suffix, image,
+                         [&panel] (juce::Image& target)
+                         {
+                             for (auto* widget : panel.getChildren())
+                                 widget->repaint();
+
                              juce::Graphics g (target);
                              panel.paintEntireComponent (g, true);
                          });

@@ -219,6 +219,11 @@ def main():
           artwork["artwork_size"][1], artwork["artwork_format"][0], artwork["artwork_line_stride"][0],
           artwork_bytes, artwork_kib))
     p("")
+    if "resting_pictures" in artwork:
+        p("The widgets at rest are drawn from %s pictures of %s bytes (%.1f KiB) after one full repaint at 1 x." % (
+            artwork["resting_pictures"][0], artwork["resting_picture_bytes"][0],
+            int(artwork["resting_picture_bytes"][0]) / 1024.0))
+        p("")
     if "default_typeface" in artwork:
         p("The framework's default sans-serif typeface here: %s." % " ".join(artwork["default_typeface"]))
         p("")
@@ -366,6 +371,11 @@ def main():
                   own[0] / REPAINT_PIXELS if own else float("nan"),
                   (full[0] - own[0]) / REPAINT_PIXELS if own else float("nan")))
             p("")
+            taking = parts.get("panel-full-taking-pictures-810x650-" + fmt_name)
+            if taking:
+                p("The same repaint taking every widget's picture again, as the first frame does: %.2f "
+                  "instructions per pixel, %.2f x copy + fill." % (taking[0] / REPAINT_PIXELS, taking[0] / ref[0]))
+                p("")
             if fmt_name == "argb":
                 goals.append(("full 810 x 650 repaint <= %.2f x copy + fill (ARGB, as the window renders)" % REPAINT_GOAL,
                               "%.2f x (%.1f vs %.1f instructions/pixel)" % (ratio, full[0] / REPAINT_PIXELS,
@@ -377,11 +387,12 @@ def main():
                     p("")
                     for title, pattern in (("GUI::paint (fill + artwork)", r"veltrane::GUI::paint\("),
                                            ("  of which the artwork draw", r"^juce::Graphics::drawImage\(juce::Image const&, int"),
-                                           ("  of which the fill", r"^juce::Graphics::fillAll\(juce::Colour\)"),
+                                           ("  of which the fill", r"^juce::Graphics::(fillAll\(juce::Colour\)|fillRectList\()"),
+                                           ("the widgets drawn from their pictures (67)", r"veltrane::RestingLooks::Look::paint\("),
                                            ("TextButton::paintButton (30 buttons)", r"juce::TextButton::paintButton\("),
                                            ("  of which LookAndFeel_V4::drawButtonBackground", r"^juce::LookAndFeel_V4::drawButtonBackground\("),
                                            ("  of which LookAndFeel_V2::drawButtonText", r"^juce::LookAndFeel_V2::drawButtonText\("),
-                                           ("HyperlinkButton::paintButton (37 links)", r"juce::HyperlinkButton::paintButton\("),
+                                           ("the links' paintButton (37 links)", r"(juce::HyperlinkButton|veltrane::BrowserLink)::paintButton\("),
                                            ("the build label's paint", r"^(juce::Label|veltrane::SingleLineLabel)::paint\(")):
                         p("- %s: %s" % (title, millions(find_cost(costs, pattern))))
                     p("")
