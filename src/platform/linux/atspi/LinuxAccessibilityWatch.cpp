@@ -41,7 +41,7 @@ namespace
     X (dbus_error_init)                                                                                      \
     X (dbus_error_free)
 
-struct Functions
+struct WatchFunctions
 {
 #define VELTRANE_DECLARE_WATCH_FUNCTION(name) decltype (&::name) name = nullptr;
     VELTRANE_WATCH_FUNCTIONS (VELTRANE_DECLARE_WATCH_FUNCTION)
@@ -49,11 +49,11 @@ struct Functions
 };
 
 /** libdbus-1's functions, or nullptr when it or one of them is missing. */
-const Functions* functions()
+const WatchFunctions* watchFunctions()
 {
-    static const Functions* const loaded = []() -> const Functions*
+    static const WatchFunctions* const loaded = []() -> const WatchFunctions*
     {
-        static Functions f;
+        static WatchFunctions f;
         // Opened for good: its code stays in use until the process ends.
         auto* library = dlopen ("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
 
@@ -77,7 +77,7 @@ constexpr const char* statusRule = "type='signal',sender='org.a11y.Bus',path='/o
                                    "arg0='org.a11y.Status'";
 
 /** Whether a message has the form of the launcher's signal. Only a reason to ask. */
-bool isStatusChange (const Functions& f, DBusMessage* message)
+bool isStatusChange (const WatchFunctions& f, DBusMessage* message)
 {
     if (!f.dbus_message_is_signal (message, "org.freedesktop.DBus.Properties", "PropertiesChanged") ||
         !f.dbus_message_has_path (message, "/org/a11y/bus"))
@@ -111,7 +111,7 @@ void LinuxAccessibilityWatch::connect()
         return;
 
     const auto* address = std::getenv ("DBUS_SESSION_BUS_ADDRESS");
-    const auto* f = functions();
+    const auto* f = watchFunctions();
 
     if (f == nullptr || address == nullptr || *address == 0)
         return;
@@ -156,7 +156,7 @@ LinuxAccessibilityWatch::~LinuxAccessibilityWatch()
 
 void LinuxAccessibilityWatch::readBus()
 {
-    const auto& f = *functions();
+    const auto& f = *watchFunctions();
     auto* bus = static_cast<DBusConnection*> (connection);
 
     // One read of what is there (libdbus reads a bounded chunk); each message it
@@ -190,7 +190,7 @@ void LinuxAccessibilityWatch::stopWatching()
         return;
 
     juce::LinuxEventLoop::unregisterFdCallback (fd);
-    const auto& f = *functions();
+    const auto& f = *watchFunctions();
     auto* bus = static_cast<DBusConnection*> (connection);
     f.dbus_connection_close (bus);
     f.dbus_connection_unref (bus);
