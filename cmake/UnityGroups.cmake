@@ -25,10 +25,11 @@ function(veltrane_unity_groups target)
             continue()
         endif()
         # Units that speak X switch on the framework's X declarations before
-        # any framework header is read, so they come first.
+        # any framework header is read, so they come first. Read when CMake
+        # runs: a unit that starts speaking X fails to compile until it runs again.
         list(APPEND groups ${group})
         file(READ "${source}" text)
-        if(text MATCHES "#include \"[^\"]*LinuxX11\.h\"")
+        if(text MATCHES "#include \"[^\"]*LinuxX11[.]h\"")
             list(APPEND "first_${group}" "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
         else()
             list(APPEND "members_${group}" "${CMAKE_CURRENT_SOURCE_DIR}/${source}")

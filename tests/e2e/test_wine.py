@@ -7,6 +7,7 @@ import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -315,7 +316,19 @@ class WinePrefix:
         subprocess.run(["wineserver", "-w"], env=self.environment(), check=False, timeout=60)
 
     def remove(self):
-        self.stop_server()
+        # A Wine program still on its way out may start a new server for the
+        # prefix once the first has gone: winedevice.exe once outlived the suite.
+        for _ in range(5):
+            self.stop_server()
+            left = prefix_processes(self, b"")
+            if not left:
+                break
+            for pid in left:
+                try:
+                    os.kill(int(pid), signal.SIGKILL)
+                except OSError:
+                    pass
+            time.sleep(0.5)
         shutil.rmtree(self.path, ignore_errors=True)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
