@@ -3,12 +3,15 @@
 
 #include "BrowserLink.h"
 #include "EmbeddedTypeface.h"
+#include "ImageCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <malloc.h>
 #include <memory>
+
+using veltrane::test::differingPixels;
 
 namespace
 {
@@ -22,19 +25,6 @@ juce::Image drawn (juce::Button& link, juce::Colour beneath)
     g.setOrigin (3, 3);
     link.paintEntireComponent (g, true);
     return image;
-}
-
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    int count = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), 4) != 0 ? 1 : 0;
-
-    return count;
 }
 
 int inkedPixels (const juce::Image& image, juce::Colour beneath)

@@ -3,6 +3,7 @@
 // shape drawn again while nothing changes; equal pictures held once.
 
 #include "EmbeddedTypeface.h"
+#include "ImageCompare.h"
 #include "PanelFixture.h"
 #include "RestingLooks.h"
 #include "SingleLineLabel.h"
@@ -17,6 +18,8 @@
 using veltrane::GUI;
 using veltrane::RestingLooks;
 namespace vt = veltrane::test;
+
+using veltrane::test::differingPixels;
 
 namespace
 {
@@ -38,19 +41,6 @@ juce::Image render (juce::Component& panel, juce::LowLevelGraphicsContext* conte
     }
 
     return image;
-}
-
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    int count = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), 4) != 0 ? 1 : 0;
-
-    return count;
 }
 
 juce::Button& child (GUI& panel, int index)
