@@ -191,11 +191,9 @@ bool EmbeddedTypeface::readIndex()
 
         in.readFloat();
 
-        const auto entry =
-            std::lower_bound (index.begin(), index.end(), first,
-                              [] (const GlyphEntry& e, juce::juce_wchar c) { return e.character < c; });
+        auto* entry = findEntry (first);
 
-        if (entry == index.end() || entry->character != first)
+        if (entry == nullptr)
             return false;
 
         if (entry->numKerningPairs == 0)
@@ -210,13 +208,20 @@ bool EmbeddedTypeface::readIndex()
     return true;
 }
 
-bool EmbeddedTypeface::loadEmbeddedGlyph (juce::juce_wchar character)
+EmbeddedTypeface::GlyphEntry* EmbeddedTypeface::findEntry (juce::juce_wchar character)
 {
     const auto entry =
         std::lower_bound (index.begin(), index.end(), character,
                           [] (const GlyphEntry& e, juce::juce_wchar c) { return e.character < c; });
 
-    if (entry == index.end() || entry->character != character)
+    return entry != index.end() && entry->character == character ? &*entry : nullptr;
+}
+
+bool EmbeddedTypeface::loadEmbeddedGlyph (juce::juce_wchar character)
+{
+    const auto* entry = findEntry (character);
+
+    if (entry == nullptr)
         return false;
 
     juce::MemoryInputStream outlineData (data + entry->outlineOffset, dataSize - entry->outlineOffset, false);

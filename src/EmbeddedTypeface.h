@@ -65,6 +65,7 @@ private:
     };
 
     bool readIndex();
+    GlyphEntry* findEntry (juce::juce_wchar);
     bool loadEmbeddedGlyph (juce::juce_wchar);
     bool loadSystemGlyph (juce::juce_wchar);
 
