@@ -22,9 +22,10 @@ namespace veltrane
     the true limits, and watches the window's property changes as the
     framework's connection reads them to put the hints back whenever they
     differ. (A connection of its own for the watch cost the program about
-    70 KiB of buffers and a round trip when the window closes.) Until a window manager has
-    taken the window it also keeps the place and size the framework asked for
-    in the hints, which the framework drops when it rewrites the limits.
+    70 KiB of buffers and a round trip when the window closes.) Until a
+    window manager has taken the window it also keeps the place and size the
+    framework asked for in the hints, which the framework drops when it
+    rewrites the limits.
     It follows the window onto the desktop and onto each new native window. */
 class LinuxSizeHints final : private juce::ComponentListener, private juce::AsyncUpdater
 {
