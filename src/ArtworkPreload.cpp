@@ -2,6 +2,7 @@
 
 #include <future>
 #include <mutex>
+#include <system_error>
 
 namespace veltrane
 {
@@ -88,6 +89,24 @@ juce::Image ArtworkPreload::take (const void* data, size_t size)
     image = decoded.get();
     juce::ImageCache::addImageToCache (image, cacheKeyOf (data));
     return image;
+}
+
+ArtworkPreload::ReleaseOnWorker::ReleaseOnWorker()
+{
+    try
+    {
+        worker = std::thread ([] { juce::ImageCache::releaseUnusedImages(); });
+    }
+    catch (const std::system_error&)
+    {
+        juce::ImageCache::releaseUnusedImages();
+    }
+}
+
+ArtworkPreload::ReleaseOnWorker::~ReleaseOnWorker()
+{
+    if (worker.joinable())
+        worker.join();
 }
 
 } // namespace veltrane

@@ -115,16 +115,34 @@ void VeltraneApplication::deleteWindow()
     {
         mainWindow->removeKeyListener (commandManager.getKeyMappings());
 
-        // Off the desktop first: deleting the widgets of a shown window asks the X
-        // server about the window's state once per widget.
-        mainWindow->removeFromDesktop();
+        // The panel and the ring go first, hidden: taking out a widget that shows
+        // asks the X server for the window's state, once per widget. The focus
+        // goes before them, or hiding the widget that has it would hand it to
+        // the window, which asks too.
+        juce::Component::unfocusAllComponents();
+
+        if (focusRing != nullptr)
+            focusRing->setVisible (false);
+
+        if (auto* content = mainWindow->getContentComponent())
+            content->setVisible (false);
+
+        focusRing.reset();
+        keyboardControl.reset();
+        mainWindow->clearContentComponent();
+
+        {
+            // The artwork's pixels are freed on a worker meanwhile: taking the
+            // window down is mostly waiting for the window system.
+            const ArtworkPreload::ReleaseOnWorker release;
+            mainWindow->removeFromDesktop();
+        }
+
         // The resize corner goes now, so that none is made again (with its cursor
         // read from the theme) when the platform takes its constrainer back.
         mainWindow->setResizable (false, false);
     }
 
-    // Off the desktop, taking the ring out of the window asks the X server
-    // nothing; on it, whether the ring was showing is read from the window's state.
     focusRing.reset();
     keyboardControl.reset();
 

@@ -1,10 +1,13 @@
 // The artwork decoded on a worker at start-up: the panel takes it before its
 // first paint, through the framework's image cache, and bytes that cannot be
-// decoded still leave the fill and every widget.
+// decoded still leave the fill and every widget. At close a worker frees it.
 #include "ArtworkPreload.h"
 #include "GUI.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using veltrane::ArtworkPreload;
 using veltrane::GUI;
@@ -115,4 +118,53 @@ TEST (ArtworkPreload, APanelBuiltWhileTheDecodeRunsTakesTheImageAtItsFirstPaint)
     const auto image = renderPanel (panel);
     EXPECT_EQ (juce::Colours::red.getARGB(), image.getPixelAt (400, 500).getARGB());
     EXPECT_TRUE (juce::ImageCache::getFromHashCode (cacheKeyOf (png.getData())).isValid());
+}
+
+namespace
+{
+/** Notes on which thread an image's pixels were freed. */
+struct FreedOn final : juce::ImagePixelData::Listener
+{
+    explicit FreedOn (const juce::Image& image) { image.getPixelData()->listeners.add (this); }
+
+    void imageDataChanged (juce::ImagePixelData*) override {}
+    void imageDataBeingDeleted (juce::ImagePixelData*) override { thread = std::this_thread::get_id(); }
+
+    std::atomic<std::thread::id> thread{};
+};
+
+juce::Image cachedPicture (juce::int64 key)
+{
+    juce::Image picture (juce::Image::RGB, 400, 400, true, juce::SoftwareImageType());
+    juce::ImageCache::addImageToCache (picture, key);
+    return picture;
+}
+} // namespace
+
+TEST (ArtworkPreload, AtCloseWhatOnlyTheCacheHoldsIsFreedOnAWorkerAndTheRestStays)
+{
+    // The worker's keys lie far from any data address the tests cache images under.
+    const juce::int64 unusedKey = 0x7e1ea5e0001, heldKey = 0x7e1ea5e0002;
+    auto unused = cachedPicture (unusedKey);
+    auto held = cachedPicture (heldKey);
+    const FreedOn unusedFreed (unused), heldFreed (held);
+    unused = {};
+
+    {
+        const ArtworkPreload::ReleaseOnWorker release;
+        EXPECT_TRUE (held.isValid());
+    }
+
+    // Freed before the release went, and not here.
+    EXPECT_NE (unusedFreed.thread.load(), std::thread::id());
+    EXPECT_NE (unusedFreed.thread.load(), std::this_thread::get_id());
+    EXPECT_FALSE (juce::ImageCache::getFromHashCode (unusedKey).isValid());
+
+    // An image still in use stays, in the cache too.
+    EXPECT_EQ (heldFreed.thread.load(), std::thread::id());
+    EXPECT_EQ (juce::ImageCache::getFromHashCode (heldKey).getPixelData(), held.getPixelData());
+
+    held = {};
+    juce::ImageCache::releaseUnusedImages();
+    EXPECT_EQ (heldFreed.thread.load(), std::this_thread::get_id());
 }
