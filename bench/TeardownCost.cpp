@@ -1,4 +1,5 @@
-// Times deleting a shown main window, as the app's shutdown does, as it is,
+// Times deleting a shown main window (the app deletes its panel first,
+// hidden, then takes the window off the desktop) in three ways: as it is,
 // after hiding it, and after taking it off the desktop:
 //
 //   veltrane_teardown_cost [ROUNDS]
