@@ -32,8 +32,8 @@ public:
         1.4 MiB takes a quarter of a millisecond, which the message thread
         spends waiting for the X server meanwhile. A new thread mostly starts
         on its creator's processor, so the worker runs while that waits. The
-        destructor waits for the worker. Where no thread can be started, the constructor frees the
-        images itself. Message thread only. */
+        destructor waits for the worker. Where no thread can be started, the
+        constructor frees the images itself. Message thread only. */
     class ReleaseOnWorker final
     {
     public:

@@ -143,7 +143,7 @@ juce::Image cachedPicture (juce::int64 key)
 
 TEST (ArtworkPreload, AtCloseWhatOnlyTheCacheHoldsIsFreedOnAWorkerAndTheRestStays)
 {
-    // The worker's keys lie far from any data address the tests cache images under.
+    // Keys far from the data addresses the other tests cache images under.
     const juce::int64 unusedKey = 0x7e1ea5e0001, heldKey = 0x7e1ea5e0002;
     auto unused = cachedPicture (unusedKey);
     auto held = cachedPicture (heldKey);
