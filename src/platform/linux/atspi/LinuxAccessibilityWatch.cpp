@@ -143,9 +143,21 @@ void LinuxAccessibilityWatch::connect()
     connection = bus;
     fd = socket;
 
+    // The event loop calls every callback that was due when it last looked, one
+    // removed meanwhile too: when the switch turns on, the watch is deleted from
+    // a timer in the round where the bus's next signal makes the socket ready.
+    // So the callback reaches the watch only through a cell emptied as it stops.
+    reader = std::make_shared<LinuxAccessibilityWatch*> (this);
+
     // A hang-up comes as POLLHUP whatever is asked; it is read as the end.
     juce::LinuxEventLoop::registerFdCallback (
-        fd, [this] (int) { readBus(); }, POLLIN);
+        fd,
+        [cell = reader] (int)
+        {
+            if (auto* watch = *cell)
+                watch->readBus();
+        },
+        POLLIN);
 }
 
 LinuxAccessibilityWatch::~LinuxAccessibilityWatch()
@@ -189,6 +201,7 @@ void LinuxAccessibilityWatch::stopWatching()
     if (connection == nullptr)
         return;
 
+    *reader = nullptr;
     juce::LinuxEventLoop::unregisterFdCallback (fd);
     const auto& f = *watchFunctions();
     auto* bus = static_cast<DBusConnection*> (connection);

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 
 namespace veltrane
 {
@@ -48,6 +49,7 @@ private:
     std::function<void()> onEnabled;
     void* connection = nullptr;
     int fd = -1;
+    std::shared_ptr<LinuxAccessibilityWatch*> reader;
     bool connectionTried = false;
     juce::uint32 lastCheckMs = 0;
     int nextCheckAfterMs = recheckIntervalMs;
