@@ -33,6 +33,38 @@ class XServer:
             self.process.terminate()
             self.process.wait(timeout=10)
 
+    def kill_keeping_number(self):
+        """Kills the server but keeps its display number from the next one: a
+        program that has not connected yet would otherwise reach whichever
+        server another test starts there. The lock names this process, which
+        every server finds alive."""
+        lock = f"/tmp/.X{self.number}-lock"
+        try:
+            os.chmod(lock, 0o644)
+            with open(lock, "w") as f:
+                f.write(f"{os.getpid():10d}\n")
+        except OSError:
+            pass
+        self.process.kill()
+        self.process.wait(timeout=10)
+        return lock
+
+    @staticmethod
+    def free_number(lock):
+        try:
+            with open(lock) as f:
+                ours = int(f.read().strip() or 0) == os.getpid()
+        except (OSError, ValueError):
+            return
+        if ours:
+            # The killed server's socket goes with the lock.
+            number = lock[len("/tmp/.X"):-len("-lock")]
+            for path in (f"/tmp/.X11-unix/X{number}", lock):
+                try:
+                    os.unlink(path)
+                except OSError:
+                    pass
+
 
 class ForwardedLink:
     """A TCP display, like the one an `ssh -X` link offers, forwarding to the
@@ -186,12 +218,13 @@ class EarlyDisplayLossTests(unittest.TestCase):
                 remaining = delay / 1000 - (time.monotonic() - started)
                 if remaining > 0:
                     time.sleep(remaining)
-                server.process.kill()
+                lock = server.kill_keeping_number()
+                self.addCleanup(XServer.free_number, lock)
                 try:
                     _, stderr = app.communicate(timeout=60)
                 except subprocess.TimeoutExpired:
                     self.fail("still running a minute after its display went")
-                server.stop()
+                XServer.free_number(lock)
                 lines = [line for line in stderr.decode(errors="replace").splitlines()
                          if not line.startswith("ERROR: X returned ")]
                 self.assertEqual(app.returncode, 1, lines)
