@@ -143,9 +143,6 @@ void VeltraneApplication::deleteWindow()
         mainWindow->setResizable (false, false);
     }
 
-    focusRing.reset();
-    keyboardControl.reset();
-
     platform->windowOffDesktop();
     mainWindow.reset();
 }
