@@ -27,40 +27,12 @@ class XServer:
         with os.fdopen(read_end) as f:
             self.number = int(f.readline())
         self.display = f":{self.number}"
-        self.lock_path = f"/tmp/.X{self.number}-lock"
 
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)
 
-    def kill_keeping_number(self):
-        """Kills the server but keeps its display number from the next one: a
-        program that has not connected yet would otherwise reach whichever
-        server another test starts there. The lock names this process, which
-        every server finds alive; free_number gives the number back."""
-        try:
-            os.chmod(self.lock_path, 0o644)
-            with open(self.lock_path, "w") as f:
-                f.write(f"{os.getpid():10d}\n")
-        except OSError:
-            pass
-        self.process.kill()
-        self.process.wait(timeout=10)
-
-    def free_number(self):
-        """Removes the lock, if it is still this process's, and the killed server's socket with it."""
-        try:
-            with open(self.lock_path) as f:
-                ours = int(f.read().strip() or 0) == os.getpid()
-        except (OSError, ValueError):
-            return
-        if ours:
-            for path in (f"/tmp/.X11-unix/X{self.number}", self.lock_path):
-                try:
-                    os.unlink(path)
-                except OSError:
-                    pass
 
 class ForwardedLink:
     """A TCP display, like the one an `ssh -X` link offers, forwarding to the
@@ -214,13 +186,12 @@ class EarlyDisplayLossTests(unittest.TestCase):
                 remaining = delay / 1000 - (time.monotonic() - started)
                 if remaining > 0:
                     time.sleep(remaining)
-                server.kill_keeping_number()
-                self.addCleanup(server.free_number)
+                server.process.kill()
                 try:
                     _, stderr = app.communicate(timeout=60)
                 except subprocess.TimeoutExpired:
                     self.fail("still running a minute after its display went")
-                server.free_number()
+                server.stop()
                 lines = [line for line in stderr.decode(errors="replace").splitlines()
                          if not line.startswith("ERROR: X returned ")]
                 self.assertEqual(app.returncode, 1, lines)
